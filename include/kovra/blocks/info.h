@@ -1,0 +1,15 @@
+/* Blocks of the info commands (see kovra/at_blocks.h for the conventions). */
+#ifndef KOVRA_BLOCKS_INFO_H
+#define KOVRA_BLOCKS_INFO_H
+
+#include "kovra/at_blocks.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
