@@ -1,0 +1,176 @@
+// Cuts the modem's byte stream into complete responses. A response is
+// complete once an end mark (a final result code, the prompt, or the name of
+// an unsolicited report) has appeared and its line has ended.
+//
+// Every mark is searched outside double quotes, and every search starts at
+// the same place, so all of them see the same quote state at every
+// position: one walk over the text finds the earliest mark of all, instead
+// of one full search per mark.
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "kovra/engine.h"
+#include "kovra/hostfw.h"
+
+namespace {
+
+using std::string_view_literals::operator""sv;
+
+constexpr std::array kEndMarks = {
+    "+CCWA: "sv, "OK\r\n"sv, "ERROR\r\n"sv, "BUSY\r\n"sv, "CONNECT\r\n"sv, "NO ANSWER\r\n"sv,
+    "NO CARRIER\r\n"sv, "NO DIALTONE\r\n"sv, "CMS ERROR: "sv, "CME ERROR: "sv, "> "sv, "RING\r\n"sv,
+    "ANSWER\r\n"sv, "CHUPR\r\n"sv, "STOPRING\r\n"sv, "HANGUP\r\n"sv, "+YDETR: "sv, "+YDONR: "sv,
+    "+YPASR: "sv, "+YUSIMR: "sv, "+YOPERTER: "sv, "+YCSM: "sv, "+YPDPACT: "sv, "%IGPS_POSITION_IND: "sv,
+    "+CMTI: "sv, "+CMT: "sv, "+CDSI: "sv, "+CDS: "sv, "+CLIP: "sv, "+YUnsupport: "sv, "+YMTime: "sv,
+    "+YSMSR: "sv, "+YDIST: "sv, "+YSTI: "sv, "+YEND\r\n"sv, "+YPSTM: "sv, "+YGINP: "sv, "+YGINK: "sv,
+    "+CUSD: "sv, "+YCLAS: "sv, "HANGUP: 1\r\n"sv, "HANGUP: 2\r\n"sv, "not support\r\n"sv, "+CBM: "sv,
+    "*TSTC: "sv, "*TSTUD:"sv, "*TGURC:"sv, "CALL ESTABLISHED\r\n"sv, "VOICE NO CARRIER : "sv,
+    "VOICE CONNECT\r\n"sv, "VOICE NO CARRIER \r\n"sv, "VOICE NO CARRIER\r\n"sv,
+};
+static_assert(kEndMarks.size() == 52);
+
+// The Icera modems send neither "+CCWA: " nor "+CUSD: " as reports, and name
+// their context report "%IPDPACT: ".
+constexpr std::array kEndMarksIcera = {
+    "OK\r\n"sv, "ERROR\r\n"sv, "BUSY\r\n"sv, "CONNECT\r\n"sv, "NO ANSWER\r\n"sv, "NO CARRIER\r\n"sv,
+    "NO DIALTONE\r\n"sv, "CMS ERROR: "sv, "CME ERROR: "sv, "> "sv, "RING\r\n"sv, "ANSWER\r\n"sv,
+    "CHUPR\r\n"sv, "STOPRING\r\n"sv, "HANGUP\r\n"sv, "+YDETR: "sv, "+YDONR: "sv, "+YPASR: "sv,
+    "+YUSIMR: "sv, "+YOPERTER: "sv, "+YCSM: "sv, "%IPDPACT: "sv, "%IGPS_POSITION_IND: "sv, "+CMTI: "sv,
+    "+CMT: "sv, "+CDSI: "sv, "+CDS: "sv, "+CLIP: "sv, "+YUnsupport: "sv, "+YMTime: "sv, "+YSMSR: "sv,
+    "+YDIST: "sv, "+YSTI: "sv, "+YEND\r\n"sv, "+YPSTM: "sv, "+YGINP: "sv, "+YGINK: "sv, "+YCLAS: "sv,
+    "HANGUP: 1\r\n"sv, "HANGUP: 2\r\n"sv, "not support\r\n"sv, "+CBM: "sv, "*TSTC: "sv, "*TSTUD:"sv,
+    "*TGURC:"sv, "CALL ESTABLISHED\r\n"sv, "VOICE NO CARRIER : "sv, "VOICE CONNECT\r\n"sv,
+    "VOICE NO CARRIER \r\n"sv, "VOICE NO CARRIER\r\n"sv,
+};
+static_assert(kEndMarksIcera.size() == 50);
+
+constexpr std::string_view kUssdMarkIcera = "+CUSD ";  // with a blank and no colon
+constexpr std::string_view kPrompt = "> ";
+
+// Reports whose header line is followed by a data line.
+constexpr std::array kMultiLineReports = {"+CBM:"sv, "+CDS:"sv, "+CMT:"sv, "+YCLAS:"sv, "+CCWA:"sv};
+
+constexpr const char* kMainModule = "Main";
+constexpr const char* kDeviceTypeKey = "DeviceType";
+constexpr const char* kIceraDeviceType = "Icera";
+constexpr const char* kUssdModule = "USSD";
+constexpr const char* kUssdEndFlagKey = "USSD_ProcessCUSDAsEndFlag";
+
+bool startsWith(const char* p, std::string_view mark) {
+  for (char c : mark) {
+    if (*p != c) return false;  // also stops at the text's NUL
+    ++p;
+  }
+  return true;
+}
+
+// The marks of one table, indexed by their first byte.
+class MarkSet {
+ public:
+  template <std::size_t N>
+  constexpr explicit MarkSet(const std::array<std::string_view, N>& marks, std::string_view extra = {}) {
+    for (auto m : marks) add(m);
+    if (!extra.empty()) add(extra);
+  }
+  bool matchesAt(const char* p) const {
+    const auto& bucket = byFirst_[static_cast<unsigned char>(*p)];
+    for (std::size_t i = 0; i < bucket.count; ++i) {
+      if (startsWith(p, bucket.marks[i])) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Bucket {
+    std::array<std::string_view, 32> marks{};  // 25 marks begin with "+"
+    std::size_t count = 0;
+  };
+  constexpr void add(std::string_view m) {
+    auto& b = byFirst_[static_cast<unsigned char>(m[0])];
+    if (b.count < b.marks.size()) b.marks[b.count++] = m;
+  }
+  std::array<Bucket, 256> byFirst_{};
+};
+
+const MarkSet& marksFor(bool icera, bool ussdEndsIcera) {
+  static const MarkSet general(kEndMarks);
+  static const MarkSet iceraMarks(kEndMarksIcera);
+  static const MarkSet iceraUssd(kEndMarksIcera, kUssdMarkIcera);
+  if (!icera) return general;
+  return ussdEndsIcera ? iceraUssd : iceraMarks;
+}
+
+const MarkSet& configuredMarks() {
+  const auto* config = kovra::ConfigManager::sharedConfigManager();
+  const bool icera = kovra::isEqualToString(config->getConfigurationByModuleAndKey(kMainModule, kDeviceTypeKey),
+                                            kIceraDeviceType);
+  const bool ussd = icera && kovra::boolValue(config->getConfigurationByModuleAndKey(kUssdModule, kUssdEndFlagKey));
+  return marksFor(icera, ussd);
+}
+
+bool isMultiLineReportAt(const char* p) {
+  if (*p != '+') return false;
+  for (auto m : kMultiLineReports) {
+    if (startsWith(p, m)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" char* Find_At_Res_End_Flg(const char* text) {
+  if (text == nullptr) return nullptr;
+  const MarkSet& marks = configuredMarks();
+
+  // The earliest end mark outside quotes.
+  bool inside = false;
+  const char* mark = nullptr;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '"') inside = !inside;
+    if (!inside && marks.matchesAt(p)) {
+      mark = p;
+      break;
+    }
+  }
+  if (mark == nullptr) return nullptr;
+
+  // From the mark on: the first line end, the prompt, and whether a
+  // multi-line report follows anywhere.
+  const char* lineEnd = nullptr;
+  const char* prompt = nullptr;
+  bool multiLine = false;
+  inside = false;
+  const char* p = mark;
+  for (; *p != '\0'; ++p) {
+    if (*p == '"') inside = !inside;
+    if (inside) continue;
+    if (lineEnd == nullptr && p[0] == '\r' && p[1] == '\n') lineEnd = p;
+    if (prompt == nullptr && startsWith(p, kPrompt)) prompt = p;
+    if (!multiLine && isMultiLineReportAt(p)) multiLine = true;
+  }
+  if (lineEnd != nullptr) {
+    // A multi-line report's data line is taken to be here already: the rest
+    // of the text belongs to the same response.
+    return const_cast<char*>(multiLine ? p : lineEnd + 2);
+  }
+  return prompt != nullptr ? const_cast<char*>(prompt + kPrompt.size()) : nullptr;
+}
+
+extern "C" int Bk_PreProcess_SIO_Rdata(char* buffer, uint32_t* endFlag, const char* chunk) {
+  if (buffer == nullptr || endFlag == nullptr || chunk == nullptr) return -1;
+  const std::size_t have = strnlen(buffer, AT_RECV_BUFFER_SIZE);
+  const std::size_t add = std::strlen(chunk);  // a NUL inside the chunk ends it
+  if (have + add + 1 > AT_RECV_BUFFER_SIZE) return -1;
+  std::memcpy(buffer + have, chunk, add + 1);
+
+  // The modem echoes the command line: drop it once its line has ended, so
+  // that the buffer begins with the CR LF in front of the answer.
+  if (buffer[0] == 'A' && buffer[1] == 'T') {
+    if (const char* end = Find_Sub_Str(buffer, "\r\n")) {
+      std::memmove(buffer, end, have + add - static_cast<std::size_t>(end - buffer) + 1);
+    }
+  }
+  *endFlag = Find_At_Res_End_Flg(buffer) != nullptr ? 1 : 0;
+  return 0;
+}
