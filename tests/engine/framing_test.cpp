@@ -99,6 +99,17 @@ TEST_F(Framing, FindsTheEndOfTheFirstResponse) {
   EXPECT_EQ(Find_At_Res_End_Flg(nullptr), nullptr);
 }
 
+// A report in the middle of a listing ends the part before it; the transport
+// lifts vendor reports out of listings before this point.
+TEST_F(Framing, AReportInsideAListingCutsItThere) {
+  const std::string head = "\r\n+CMGL: 1,1,,25\r\n0791AB\r\n";
+  const std::string report = "+CMTI: \"SM\",4\r\n";
+  const std::string tail = "+CMGL: 2,1,,25\r\n0791CD\r\n\r\nOK\r\n";
+  feed(head + report + tail);
+  EXPECT_EQ(endOf(buffered()), static_cast<long>((head + report).size()));
+  EXPECT_EQ(endOf(tail), static_cast<long>(tail.size()));
+}
+
 TEST_F(Framing, DeviceTypeSelectsTheMarks) {
   const std::string ussd = "\r\n+CUSD 1\r\n";
   const std::string ccwa = "\r\n+CCWA: 1,1\r\n";
