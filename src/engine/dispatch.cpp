@@ -50,6 +50,15 @@ class Assembly {
   std::size_t len_;
 };
 
+// Whether a line's name is that of a table row other than "%IPBM".
+bool namesAnotherCommand(const char* name, std::size_t len) {
+  char n[AT_CMD_NAME_SIZE] = {};
+  if (len >= sizeof n) return false;
+  std::memcpy(n, name, len);
+  uint32_t index = 0;
+  return Find_Cmd_By_Name(&index, n) == 0 && std::strcmp(n, "%IPBM") != 0;
+}
+
 int withParam(Assembly& a, const char* line, const char* sep) {
   ParsedResponse& r = a.response();
   const std::size_t nameLen = static_cast<std::size_t>(sep - line);
@@ -70,7 +79,10 @@ int withParam(Assembly& a, const char* line, const char* sep) {
   if (has(line, "VOICE NO CARRIER")) {
     a.setName("VOICE NO CARRIER");
     r.resultClass = AT_CLASS_OK;
-  } else if (std::strstr(line, "ANY") != nullptr) {  // looks inside quotes too
+  } else if (std::strstr(line, "ANY") != nullptr && !namesAnotherCommand(line, nameLen)) {
+    // The band answer carries "ANY", inside quotes too, on lines of their own
+    // name; a listing line that merely holds it ("COMPANY", "GERMANY") stays
+    // with its own command.
     a.setName("%IPBM");
     r.resultClass = AT_CLASS_OK;
   }

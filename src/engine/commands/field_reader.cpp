@@ -1,0 +1,48 @@
+#include "engine/commands/field_reader.h"
+
+#include <cstdio>
+
+namespace kovra::cmd {
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+constexpr char kEmptyMark = static_cast<char>(AT_MARK_EMPTY);
+}  // namespace
+
+const char* FieldReader::token(std::size_t* len) {
+  if (failed_) return nullptr;
+  while (isBlank(*p_)) ++p_;
+  if (*p_ == '\0') {
+    failed_ = true;
+    return nullptr;
+  }
+  const char* start = p_;
+  while (*p_ != '\0' && !isBlank(*p_)) ++p_;
+  *len = static_cast<std::size_t>(p_ - start);
+  return start;
+}
+
+FieldReader& FieldReader::integer(int32_t& out) {
+  if (failed_) return *this;
+  while (isBlank(*p_)) ++p_;
+  if (p_[0] == kEmptyMark && (p_[1] == '\0' || isBlank(p_[1]))) {
+    ++p_;  // an empty field: nothing to read, and the fields behind it still count
+    return *this;
+  }
+  int value = 0, used = 0;
+  if (std::sscanf(p_, "%d%n", &value, &used) != 1) {
+    failed_ = true;
+    return *this;
+  }
+  out = value;
+  p_ += used;
+  return *this;
+}
+
+FieldReader& FieldReader::skip() {
+  std::size_t len = 0;
+  token(&len);
+  return *this;
+}
+
+}  // namespace kovra::cmd

@@ -1,0 +1,275 @@
+// The modem's identity, firmware revision and model, own number, signal
+// quality, the maker's operator and time reports, the lock state, packet-data
+// addresses, and the GPS of the Icera chipset. Most are plain queries whose
+// make function writes nothing.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/commands/shapes.h"
+#include "kovra/at_blocks.h"
+#include "kovra/engine.h"
+
+using namespace kovra::cmd;
+
+namespace {
+
+// Reads a parameter text field by field, as a blank-separated scan format
+// ("%d %32s ...") would: after the first field that is missing or not a
+// number, every further read fails and leaves its field as it is. A
+// word longer than its field is cut there and the rest of the word is
+// skipped, so it never spills into the next field.
+class FieldReader {
+ public:
+  explicit FieldReader(const char* text) : p_(text) {}
+
+  // "%d"
+  bool integer(int32_t& out) {
+    int value = 0, used = 0;
+    if (!ok_ || std::sscanf(p_, "%d%n", &value, &used) != 1) return ok_ = false;
+    out = value;
+    p_ += used;
+    return true;
+  }
+
+  // "%<maxChars>s" of a tokenised text, with its marks undone. A word as
+  // long as a field-sized width fills the field without a NUL.
+  template <std::size_t N>
+  bool word(char (&field)[N], std::size_t maxChars = N - 1) {
+    if (!ok_) return false;
+    while (*p_ != '\0' && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+    if (*p_ == '\0') return ok_ = false;
+    const char* start = p_;
+    while (*p_ != '\0' && !std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+    if (maxChars > N) maxChars = N;
+    const std::size_t len = static_cast<std::size_t>(p_ - start);
+    char text[N + 1] = {};
+    std::memcpy(text, start, len < maxChars ? len : maxChars);
+    Restore_At_String_Para(text);
+    copyField(field, text, maxChars);
+    return true;
+  }
+
+ private:
+  const char* p_;
+  bool ok_ = true;
+};
+
+// Three integers, "%d,%d,%d" from the raw text.
+int parseThreeInts(AtResult* res, ParsedResponse* resp, int cmdType) {
+  if (!accepts(res, resp, cmdType)) return 0;
+  auto& b = startResult<AtYrssiResult>(res);
+  int v[3] = {};
+  std::sscanf(paras(resp), "%d,%d,%d", &v[0], &v[1], &v[2]);
+  b.first = v[0];
+  b.second = v[1];
+  b.third = v[2];
+  return 0;
+}
+
+// <value>,<text>: the +YOPERTE answer and the +YOPERTER report, whatever
+// cmdType the record holds.
+int parseOperatorTime(AtResult* res, ParsedResponse* resp) {
+  if (!acceptsAny(res, resp)) return 0;
+  auto& b = startResult<AtYoperteBlock>(res);
+  PreProc_At_Res_ParaLine(paras(resp));
+  FieldReader in(paras(resp));
+  in.integer(b.value);
+  in.word(b.text, 32);
+  return 0;
+}
+
+// One word of the tokenised text into a one-text block, for the one
+// command type of the row.
+template <class Block, std::size_t N>
+int parseOneWord(AtResult* res, ParsedResponse* resp, int cmdType, char (Block::*field)[N],
+                 std::size_t maxChars = N - 1) {
+  if (!accepts(res, resp, cmdType)) return 0;
+  auto& b = startResult<Block>(res);
+  PreProc_At_Res_ParaLine(paras(resp));
+  FieldReader(paras(resp)).word(b.*field, maxChars);
+  return 0;
+}
+
+// The GPS make functions read no paramLen: the host passes at least the
+// integer and the byte, and the params area always holds the whole block.
+int makeGps(char* line, const AtRequest* req) {
+  if (line == nullptr || req == nullptr || req->cmdType != kSet) return 0;
+  AtIgpsParams b;
+  std::memcpy(&b, req->params, sizeof b);
+  return printParams(line, "%d,%d", b.value, b.option);
+}
+
+}  // namespace
+
+extern "C" {
+
+int Make_Csq_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_Csq_Res(AtResult* res, ParsedResponse* resp) { return parseTwoInts(res, resp, kAction); }
+
+int Make_Gmr_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+
+// +GMR: <text> <text> <text>; the dispatch joins a multi-line answer with commas
+int Parse_Gmr_Res(AtResult* res, ParsedResponse* resp) {
+  if (!accepts(res, resp, kAction)) return 0;
+  auto& b = startResult<AtGmrResult>(res);
+  PreProc_At_Res_ParaLine(paras(resp));
+  FieldReader in(paras(resp));
+  for (auto& field : b.texts) in.word(field);
+  return 0;
+}
+
+int Make_Yrssi_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_Yrssi_Res(AtResult* res, ParsedResponse* resp) { return parseThreeInts(res, resp, kAction); }
+
+int Make_Cgsn_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_Cgsn_Res(AtResult* res, ParsedResponse* resp) {
+  return parseOneWord(res, resp, kAction, &AtCgsnResult::serial, 32);
+}
+
+int Make_Ypinpuk_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+
+// +YPINPUK: <a>,<b> of a test request; the last two integers stay 0
+int Parse_Ypinpuk_Res(AtResult* res, ParsedResponse* resp) {
+  if (!accepts(res, resp, kTest)) return 0;
+  auto& b = startResult<AtFourIntBlock>(res);
+  int first = 0, second = 0;
+  std::sscanf(paras(resp), "%d,%d", &first, &second);
+  b.first = first;
+  b.second = second;
+  return 0;
+}
+
+// AT+YOPERTE<suffix><value>,<text>: sent with whatever cmdType the request holds
+int Make_YOPERTE_Cmd(char* line, const AtRequest* req) {
+  AtYoperteBlock b;
+  if (!takeBlockAnyType(line, req, b)) return 0;
+  return printParams(line, "%d,%s", b.value, b.text);
+}
+int Parse_YOPERTE_Rsp(AtResult* res, ParsedResponse* resp) { return parseOperatorTime(res, resp); }
+int Parse_Yoperter_Res(AtResult* res, ParsedResponse* resp) { return parseOperatorTime(res, resp); }
+
+int Make_Cgmm_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+
+// +CGMM: the whole first line, blanks included: model names hold blanks
+int Parse_Cgmm_Res(AtResult* res, ParsedResponse* resp) {
+  if (!accepts(res, resp, kAction)) return 0;
+  auto& b = startResult<AtShortTextResult>(res);
+  char* text = paras(resp);
+  PreProc_At_Res_ParaLine(text);
+  char model[sizeof b.text] = {};
+  const std::size_t len = std::strcspn(text, "\r\n");
+  std::memcpy(model, text, len < sizeof model - 1 ? len : sizeof model - 1);
+  Restore_At_String_Para(model);
+  copyField(b.text, model);
+  return 0;
+}
+
+int Make_Cnum_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+
+// +CNUM: [<alpha>],<number>,<type>[;...]; only the first entry is read.
+// An answer without a name gets the placeholder name a.
+int Parse_Cnum_Res(AtResult* res, ParsedResponse* resp) {
+  if (!accepts(res, resp, kAction)) return 0;
+  char* text = paras(resp);
+  if (*text == '\0') return 0;
+  // Only an empty first field means "no name": an unquoted name is a name
+  // all the same, and must not get the placeholder glued to its front.
+  if (*text == ',') {
+    static constexpr char kNoName[] = "\"a\"";
+    constexpr std::size_t kPrefix = sizeof kNoName - 1;
+    // The text keeps its NUL even at the very end of the area.
+    const std::size_t len = strnlen(text, AT_RES_PARAS_SIZE - 1 - kPrefix);
+    std::memmove(text + kPrefix, text, len);
+    std::memcpy(text, kNoName, kPrefix);
+    text[kPrefix + len] = '\0';
+  }
+  auto& b = startResult<AtCnumResult>(res);
+  PreProc_At_Res_ParaLine(text);
+  FieldReader in(text);
+  in.word(b.alpha, 100);
+  in.word(b.number, 44);
+  return 0;
+}
+
+int Make_I1_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_I1_Res(AtResult* res, ParsedResponse* resp) {
+  return parseOneWord(res, resp, kAction, &AtI1Result::text, 128);
+}
+
+int Make_Cgmi_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_Cgmi_Res(AtResult* res, ParsedResponse* resp) {
+  return parseOneWord(res, resp, kAction, &AtCgmiResult::text);
+}
+
+int Make_YTIME_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+
+// +YTIME: <time>; the time holds a comma, so only a quoted time arrives whole
+int Parse_YTIME_Res(AtResult* res, ParsedResponse* resp) {
+  if (!accepts(res, resp, kRead)) return 0;
+  parseOneWord(res, resp, kRead, &AtShortTextResult::text, 32);
+  res->resultClass = AT_CLASS_OK;
+  return 0;
+}
+
+int Make_YCRSSI_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_YCRSSI_Res(AtResult* res, ParsedResponse* resp) { return parseTwoInts(res, resp, kRead); }
+
+int Make_YLOCK_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_YLOCK_Res(AtResult* res, ParsedResponse* resp) { return parseTwoInts(res, resp, kRead); }
+
+int Make_IPDPADDR_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+
+// %IPDPADDR: <value>, <address>, ... ; eight addresses, or sixteen when an
+// IPv6 address (a colon) is present
+int Parse_IPDPADDR_Res(AtResult* res, ParsedResponse* resp) {
+  if (!accepts(res, resp, kRead)) return 0;
+  auto& b = startResult<AtIpdpaddrResult>(res);
+  char* text = paras(resp);
+  PreProc_At_Res_ParaLine(text);
+  const int count = std::strchr(text, ':') != nullptr ? 16 : 8;
+  FieldReader in(text);
+  in.integer(b.value);
+  for (int i = 0; i < count; ++i) in.word(b.addresses[i]);
+  return 0;
+}
+
+int Make_CGPIAF_Cmd(char* line, const AtRequest* req) {
+  AtFourIntBlock b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  return printParams(line, "%d,%d,%d,%d", b.first, b.second, b.third, b.fourth);
+}
+int Parse_CGPIAF_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
+
+int Make_IGPS_START_Cmd(char* line, const AtRequest* req) { return makeGps(line, req); }
+int Parse_IGPS_START_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
+
+int Make_IGPS_STOP_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_IGPS_STOP_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
+
+int Make_IGPS_POSITION_REQ_Cmd(char* line, const AtRequest* req) { return makeGps(line, req); }
+int Parse_IGPS_POSITION_REQ_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
+
+// %IGPS_POSITION_IND: <value>,(<a>,<b>,<c>),(<d>,<e>,<f>); further groups are ignored
+int Parse_IGPS_POSITION_IND_Res(AtResult* res, ParsedResponse* resp) {
+  if (!acceptsAny(res, resp)) return 0;
+  auto& b = startResult<AtGpsPositionResult>(res);
+  PreProc_At_Res_ParaLineEx(paras(resp));
+  EntryScratch scratch;
+  AtEntryList& list = scratch.list();
+  PreProc_At_Res_ParaList(&list, paras(resp));
+  if (list.count >= 1) {
+    PreProc_At_Res_ParaLine(list.entries[0]);
+    FieldReader in(list.entries[0]);
+    in.integer(b.value);
+    for (int i = 0; i < 3; ++i) in.word(b.texts[i], 20);
+  }
+  if (list.count >= 2) {
+    PreProc_At_Res_ParaLine(list.entries[1]);
+    FieldReader in(list.entries[1]);
+    for (int i = 3; i < 6; ++i) in.word(b.texts[i], 20);
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,314 @@
+// Phonebook commands: storage selection, reading, finding and writing entries,
+// in the Icera form and the form of the other chipsets, and the maker's
+// extended entries with two additional numbers and an e-mail address.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/commands/shapes.h"
+#include "kovra/at_commands.h"
+#include "kovra/hostfw.h"
+
+using namespace kovra::cmd;
+
+namespace {
+
+static_assert(static_cast<int>(AT_PHONEBOOK_LIST_ENTRIES) == static_cast<int>(AT_LIST_ENTRIES));
+
+// Platform codes that pick the form of +CPBR and +CPBW; every other code
+// selects the form of the other chipsets.
+constexpr int kPlatformIcera = 1;
+constexpr int kPlatformNoPhonebook = 2;
+
+int platformCode() { return kovra::Platform::sharedPlatform()->platform(); }
+
+// Reads the blank-separated fields of a tokenised entry one by one, as a
+// "%d %80s ..." scan does, with two differences: a text longer than its width
+// is cut and the rest of it skipped, so that the tail of a long name cannot
+// slide into the fields behind it; and every field, read or not, takes exactly
+// one token, so that an empty integer field (its empty mark) does not end the
+// scan and lose the fields that follow it.
+class Fields {
+ public:
+  explicit Fields(const char* text) : p_(text) {}
+
+  // The next field as a decimal integer; false, with out untouched, when the
+  // field is missing or does not begin with a number.
+  bool integer(int32_t& out) {
+    const Token t = next();
+    if (t.len == 0) return false;
+    char* end = nullptr;
+    const long v = std::strtol(t.start, &end, 10);
+    if (end == t.start) return false;
+    out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    return true;
+  }
+
+  // The next field as a text of at most width characters (and never more
+  // than the field holds), with its protected blanks and empty mark restored.
+  template <std::size_t N>
+  void text(char (&dst)[N], std::size_t width) {
+    const Token t = next();
+    std::memset(dst, 0, N);
+    const std::size_t keep = std::min({t.len, width, N - 1});
+    std::memcpy(dst, t.start, keep);
+    Restore_At_String_Para(dst);
+  }
+
+  // A field that the answer carries and the result drops.
+  void skip() { next(); }
+
+ private:
+  struct Token {
+    const char* start;
+    std::size_t len;
+  };
+  static bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+  Token next() {
+    while (*p_ != '\0' && blank(*p_)) ++p_;
+    const char* start = p_;
+    while (*p_ != '\0' && !blank(*p_)) ++p_;
+    return {start, static_cast<std::size_t>(p_ - start)};
+  }
+
+  const char* p_;
+};
+
+// The list procedure shared by every listing: the lines arrive joined with
+// ";", each becomes one entry (at most 300), each entry is tokenised and
+// handed to scanEntry. The whole block is cleared first and dataLen is its
+// full size, whatever the count.
+template <class Block, class ScanEntry>
+void parseList(AtResult* res, ParsedResponse* resp, ScanEntry scanEntry) {
+  auto& block = startResult<Block>(res);
+  EntryScratch scratch;
+  AtEntryList& list = scratch.list();
+  PreProc_At_Res_ParaList(&list, paras(resp));
+  const int count = list.count < AT_LIST_ENTRIES ? list.count : AT_LIST_ENTRIES;
+  block.count = count;
+  for (int i = 0; i < count; ++i) {
+    char* entry = list.entries[i];
+    PreProc_At_Res_ParaLine(entry);
+    scanEntry(block.entries[i], Fields(entry));
+  }
+}
+
+// <index> <number> <type> <text>, with the given widths for number and text.
+template <std::size_t NumberWidth, std::size_t TextWidth>
+void scanShortEntry(AtPhonebookShortEntry& e, Fields f) {
+  if (!f.integer(e.index)) return;
+  f.text(e.number, NumberWidth);
+  f.integer(e.type);  // an empty type stays 0 and the name is still read
+  f.text(e.text, TextWidth);
+}
+
+// (<first>-<last>),<nlength>,<tlength>: raw text.
+void scanShortRange(AtResult* res, ParsedResponse* resp) {
+  auto& r = startResult<AtPhonebookShortRangeResult>(res);
+  int first = 0, last = 0, numberLen = 0, textLen = 0;
+  std::sscanf(paras(resp), "(%d-%d),%d,%d", &first, &last, &numberLen, &textLen);
+  r.first = first;
+  r.last = last;
+  r.numberLen = numberLen;
+  r.textLen = textLen;
+}
+
+// The erase form shared by every write: "<index>" when an index is given,
+// nothing at all when it is not.
+int makeErase(char* line, int32_t index) { return index != 0 ? printParams(line, "%d", index) : 0; }
+
+}  // namespace
+
+extern "C" {
+
+// AT+CPBS="<storage>"
+int Make_Cpbs_Cmd(char* line, const AtRequest* req) { return makeQuotedText<&AtCpbsParams::storage>(line, req); }
+int Parse_Cpbs_Res(AtResult* res, ParsedResponse* resp) { return parseDataLenZero(res, resp, kSet); }
+
+// AT+CPBR=<index1>[,<index2>]; an index2 of 0 reads the one entry at index1
+int Make_Cpbr_Cmd(char* line, const AtRequest* req) {
+  AtTwoIntBlock b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  if (b.second != 0) return printParams(line, "%d,%d", b.first, b.second);
+  return printParams(line, "%d", b.first);
+}
+
+// The form of the modem's chipset, asked at every call
+int Parse_Cpbr_Res(AtResult* res, ParsedResponse* resp) {
+  const int code = platformCode();
+  if (code == kPlatformIcera) return Parse_Icera_Cpbr_Res(res, resp);
+  if (code == kPlatformNoPhonebook) return 0;
+  return Parse_Quacolmm_Cpbr_Res(res, resp);
+}
+
+// +CPBR: <index>,<number>,<type>,<text>,<hidden>,<group>,<adnumber>,<adtype>,<secondtext>,<email>[;...]
+// +CPBR: (<first>-<last>),<nlength>,<tlength>,<glength>,<slength>,<elength> for the test form
+int Parse_Icera_Cpbr_Res(AtResult* res, ParsedResponse* resp) {
+  if (accepts(res, resp, kSet)) {
+    parseList<AtPhonebookListResult>(res, resp, [](AtPhonebookEntry& e, Fields f) {
+      if (!f.integer(e.index)) return;
+      f.text(e.number, 80);
+      f.skip();  // type
+      f.text(e.text, 120);
+      f.skip();  // hidden
+      f.skip();  // group
+      f.text(e.number2, 80);  // adnumber
+      f.skip();  // adtype
+      f.skip();  // secondtext
+      f.text(e.email, 162);
+    });
+  } else if (accepts(res, resp, kTest)) {
+    auto& r = startResult<AtPhonebookRangeResult>(res);
+    int first = 0, last = 0, nlength = 0, tlength = 0, glength = 0, slength = 0, elength = 0;
+    std::sscanf(paras(resp), "(%d-%d),%d,%d,%d,%d,%d", &first, &last, &nlength, &tlength, &glength, &slength,
+                &elength);
+    r.first = first;
+    r.last = last;
+    r.numberLen = nlength;
+    r.textLen = tlength;
+    // The additional number is as long as the number; the modem offers it
+    // only where it offers the e-mail field as well.
+    r.number2Len = elength > 0 ? nlength : 0;
+    r.number3Len = 0;
+    r.emailLen = elength;
+  }
+  return 0;
+}
+
+// +CPBR: <index>,<number>,<type>,<text>[;...]; (<first>-<last>),<nlength>,<tlength> for the test form
+int Parse_Quacolmm_Cpbr_Res(AtResult* res, ParsedResponse* resp) {
+  if (accepts(res, resp, kSet)) {
+    parseList<AtPhonebookShortListResult>(res, resp, scanShortEntry<80, 120>);
+  } else if (accepts(res, resp, kTest)) {
+    scanShortRange(res, resp);
+  }
+  return 0;
+}
+
+// AT+YCPBR=<index1>[,<index2>]
+int Make_Ycpbr_Cmd(char* line, const AtRequest* req) { return Make_Cpbr_Cmd(line, req); }
+
+// +YCPBR: <index>,<number>,<text>,<number2>,<number3>,<email>[;...]
+// +YCPBR: (<first>-<last>),<numberLen>,<textLen>,<number2Len>,<number3Len>,<emailLen> for the test form
+int Parse_Ycpbr_Res(AtResult* res, ParsedResponse* resp) {
+  if (accepts(res, resp, kSet)) {
+    parseList<AtPhonebookListResult>(res, resp, [](AtPhonebookEntry& e, Fields f) {
+      if (!f.integer(e.index)) return;
+      f.text(e.number, 40);
+      f.text(e.text, 64);
+      f.text(e.number2, 40);
+      f.text(e.number3, 40);
+      f.text(e.email, 128);
+    });
+  } else if (accepts(res, resp, kTest)) {
+    auto& r = startResult<AtPhonebookRangeResult>(res);
+    int v[7] = {};
+    std::sscanf(paras(resp), "(%d-%d),%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]);
+    r.first = v[0];
+    r.last = v[1];
+    r.numberLen = v[2];
+    r.textLen = v[3];
+    r.number2Len = v[4];
+    r.number3Len = v[5];
+    r.emailLen = v[6];
+  }
+  return 0;
+}
+
+// AT+CPBF="<findtext>"
+int Make_Cpbf_Cmd(char* line, const AtRequest* req) { return makeQuotedText<&AtCpbfParams::findtext>(line, req); }
+
+// +CPBF: <index>,<number>,<type>,<text>[;...]
+int Parse_Cpbf_Res(AtResult* res, ParsedResponse* resp) {
+  if (accepts(res, resp, kSet)) parseList<AtPhonebookShortListResult>(res, resp, scanShortEntry<32, 49>);
+  return 0;
+}
+
+// The form of the modem's chipset, asked at every call
+int Make_Cpbw_Cmd(char* line, const AtRequest* req) {
+  const int code = platformCode();
+  if (code == kPlatformIcera) return Make_Icera_Cpbw_Cmd(line, req);
+  if (code == kPlatformNoPhonebook) return 0;
+  return Make_Quacolmm_Cpbw_Cmd(line, req);
+}
+int Parse_Cpbw_Res(AtResult* res, ParsedResponse* resp) { return parseDataLenZero(res, resp, kSet); }
+
+// AT+CPBW=[<index>],"<number>",[<type>],"<text>",,"<adnumber>",[<adtype>],,"<email>"; AT+CPBW=<index> erases
+int Make_Icera_Cpbw_Cmd(char* line, const AtRequest* req) {
+  AtPhonebookWriteParams b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  if (isEmpty(b.number) && isEmpty(b.text) && isEmpty(b.number2) && isEmpty(b.email)) {
+    return makeErase(line, b.index);
+  }
+  // Group and second text are never sent; without a type the additional
+  // number's type is left out as well.
+  if (b.index != 0 && b.type != 0) {
+    return printParams(line, "%d,\"%s\",%d,\"%s\",,\"%s\",%d,,\"%s\"", b.index, b.number, b.type, b.text, b.number2,
+                       b.adtype, b.email);
+  }
+  if (b.index != 0) {
+    return printParams(line, "%d,\"%s\",,\"%s\",,\"%s\",,,\"%s\"", b.index, b.number, b.text, b.number2, b.email);
+  }
+  if (b.type != 0) {
+    return printParams(line, ",\"%s\",%d,\"%s\",,\"%s\",%d,,\"%s\"", b.number, b.type, b.text, b.number2, b.adtype,
+                       b.email);
+  }
+  return printParams(line, ",\"%s\",,\"%s\",,\"%s\",,,\"%s\"", b.number, b.text, b.number2, b.email);
+}
+
+// AT+CPBW=[<index>],"<number>",[<type>],"<text>"; AT+CPBW=<index> erases
+int Make_Quacolmm_Cpbw_Cmd(char* line, const AtRequest* req) {
+  AtPhonebookShortEntry b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  if (isEmpty(b.number) && isEmpty(b.text)) return makeErase(line, b.index);
+  if (b.index != 0 && b.type != 0) return printParams(line, "%d,\"%s\",%d,\"%s\"", b.index, b.number, b.type, b.text);
+  if (b.index != 0) return printParams(line, "%d,\"%s\",,\"%s\"", b.index, b.number, b.text);
+  if (b.type != 0) return printParams(line, ",\"%s\",%d,\"%s\"", b.number, b.type, b.text);
+  return printParams(line, ",\"%s\",,\"%s\"", b.number, b.text);
+}
+
+// AT+YCPBW=[<index>],"<number>",[<type>],"<text>","<number2>","<number3>","<email>"; AT+YCPBW=<index> erases
+int Make_Ycpbw_Cmd(char* line, const AtRequest* req) {
+  AtPhonebookWriteParams b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  if (isEmpty(b.number) && isEmpty(b.text) && isEmpty(b.number2) && isEmpty(b.number3) && isEmpty(b.email)) {
+    return makeErase(line, b.index);
+  }
+  if (b.index != 0 && b.type != 0) {
+    return printParams(line, "%d,\"%s\",%d,\"%s\",\"%s\",\"%s\",\"%s\"", b.index, b.number, b.type, b.text, b.number2,
+                       b.number3, b.email);
+  }
+  if (b.index != 0) {
+    return printParams(line, "%d,\"%s\",,\"%s\",\"%s\",\"%s\",\"%s\"", b.index, b.number, b.text, b.number2, b.number3,
+                       b.email);
+  }
+  if (b.type != 0) {
+    return printParams(line, ",\"%s\",%d,\"%s\",\"%s\",\"%s\",\"%s\"", b.number, b.type, b.text, b.number2, b.number3,
+                       b.email);
+  }
+  return printParams(line, ",\"%s\",,\"%s\",\"%s\",\"%s\",\"%s\"", b.number, b.text, b.number2, b.number3, b.email);
+}
+int Parse_Ycpbw_Res(AtResult* res, ParsedResponse* resp) { return parseDataLenZero(res, resp, kSet); }
+
+// %IPBANR=?: sent in its test form only
+int Make_IPBANR_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+// %IPBANR: (<first>-<last>),<nlength>,<tlength>
+int Parse_IPBANR_Res(AtResult* res, ParsedResponse* resp) {
+  if (accepts(res, resp, kTest)) scanShortRange(res, resp);
+  return 0;
+}
+
+// +YUSIM? and +YUSIM=?: one integer, which the engine passes on undecoded
+int Make_Yusim_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_Yusim_Res(AtResult* res, ParsedResponse* resp) {
+  if (res == nullptr || (res->cmdType != kRead && res->cmdType != kTest)) return 0;
+  return parseOneInt(res, resp, res->cmdType, Scan::kTokenised);
+}
+
+// +YCPBM: sent without parameters; its answer is not decoded
+int Make_YCPBM_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
+int Parse_YCPBM_Rsp(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
+
+}  // extern "C"

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/commands/command_test_util.h"
+#include "engine/commands/shapes.h"
+#include "kovra/at_blocks.h"
+#include "kovra/engine.h"
+
+namespace {
+
+using kovra::test::makeText;
+using kovra::test::ParseRun;
+using kovra::test::requestOfType;
+using kovra::test::requestWith;
+
+// Fills a text field; a text as long as the field leaves it without a NUL.
+template <std::size_t N>
+void put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(std::strlen(text), N));
+}
+
+AtCpinParams cpin(const char* pin, const char* newpin) {
+  AtCpinParams b{};
+  put(b.pin, pin);
+  put(b.newpin, newpin);
+  return b;
+}
+
+AtCgdcontParams cgdcont(int cid, const char* apn, const char* address) {
+  AtCgdcontParams b{};
+  b.cid = cid;
+  put(b.pdpType, "IP");
+  put(b.apn, apn);
+  put(b.pdpAddress, address);
+  b.dataCompression = 0;
+  b.headerCompression = 1;
+  std::memset(b.unused, 'x', sizeof b.unused);  // never on the line
+  return b;
+}
+
+AtIntBlock one(int v) { return AtIntBlock{v}; }
+
+struct MakeCase {
+  const char* what;
+  AtMakeFn make;
+  AtRequest req;
+  std::string text;
+};
+
+std::vector<MakeCase> makeCases() {
+  AtCpwdParams cpwd{};
+  put(cpwd.facility, "SC");
+  put(cpwd.oldpassword, "1234");
+  put(cpwd.newpassword, "5678");
+  AtYpswdBlock ypswd{};
+  put(ypswd.password, "secret");
+  AtYcapnBlock ycapn{};
+  put(ycapn.first, "\"cmnet\"");
+  put(ycapn.second, "1");
+  AtYpdpcfgParams ypdpcfg{};
+  ypdpcfg.cid = 1;
+  put(ypdpcfg.pdpType, "IP");
+  put(ypdpcfg.apn, "internet");
+  ypdpcfg.authType = 2;
+  put(ypdpcfg.user, "user");
+  put(ypdpcfg.password, "pw");
+
+  return {
+      {"PIN alone", Make_Cpin_Cmd, requestWith(2, cpin("1234", "")), "\"1234\""},
+      {"PUK and new PIN", Make_Cpin_Cmd, requestWith(2, cpin("12345678", "4321")), "\"12345678\",\"4321\""},
+      {"PIN filling its array stops at the array", Make_Cpin_Cmd, requestWith(2, cpin("0123456789", "")),
+       "\"0123456789\""},
+      {"PIN read request carries nothing", Make_Cpin_Cmd, requestWith(3, cpin("1234", "")), ""},
+      {"PIN with a wrong paramLen", Make_Cpin_Cmd, requestWith(2, cpin("1234", ""), 21), ""},
+      {"password change", Make_Cpwd_Cmd, requestWith(2, cpwd), "\"SC\",\"1234\",\"5678\""},
+      {"maker's password", Make_YPSWD_Cmd, requestWith(2, ypswd), "\"secret\""},
+      {"maker's PIN command", Make_Yvpin_Cmd, requestWith(2, one(1)), "1"},
+      {"attach", Make_CGATT_Cmd, requestWith(2, one(1)), "1"},
+      {"functionality level", Make_CFUN_Cmd, requestWith(2, one(4)), "4"},
+      {"IPv6 configuration", Make_IPV6CFG_Cmd, requestWith(2, one(3)), "3"},
+      {"serial rate", Make_Ipr_Cmd, requestWith(2, one(115200)), "115200"},
+      {"serial rate with a wrong paramLen", Make_Ipr_Cmd, requestWith(2, one(115200), 8), ""},
+      {"context activation", Make_YPDPACT_Cmd, requestWith(2, AtTwoIntBlock{1, 0}), "1,0"},
+      {"maker's APN values go out as they stand", Make_YCAPN_Cmd, requestWith(2, ycapn), "\"cmnet\",1"},
+      {"maker's context configuration", Make_YPDPCFG_Cmd, requestWith(2, ypdpcfg),
+       "1,\"IP\",\"internet\",2,\"user\",\"pw\""},
+      {"context with APN and address", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "internet", "10.0.0.1")),
+       "1,\"IP\",\"internet\",\"10.0.0.1\",0,1"},
+      {"context with APN only", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "internet", "")),
+       "1,\"IP\",\"internet\",,0,1"},
+      {"context with address only", Make_Cgdcont_Cmd, requestWith(2, cgdcont(2, "", "10.0.0.1")),
+       "2,\"IP\",,\"10.0.0.1\",0,1"},
+      {"default context without APN keeps its type", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "", "")),
+       "1,\"IP\",,,0,1"},
+      {"context 0 counts as the default", Make_Cgdcont_Cmd, requestWith(2, cgdcont(0, "", "")), "0,\"IP\",,,0,1"},
+      {"other context without APN is removed", Make_Cgdcont_Cmd, requestWith(2, cgdcont(3, "", "")), "3"},
+      {"context with a wrong paramLen", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "internet", ""), 188), ""},
+  };
+}
+
+TEST(SimPdpMake, WritesTheParameterText) {
+  for (const auto& c : makeCases()) EXPECT_EQ(makeText(c.make, c.req), c.text) << c.what;
+}
+
+TEST(SimPdpMake, RefusesAQuoteInsideAQuotedText) {
+  auto scratch = std::make_unique<AtLineScratch>();
+  auto rc = [&](AtMakeFn make, const AtRequest& req) {
+    std::memset(scratch.get(), 0, sizeof(AtLineScratch));
+    return make(reinterpret_cast<char*>(scratch.get()), &req);
+  };
+  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(2, cpin("12\",\"34", ""))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(2, cpin("1234", "5\"6"))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "a\"pn", ""))), kovra::cmd::kUnsafeText);
+  AtYpdpcfgParams ypdpcfg{};
+  put(ypdpcfg.password, "p\"w");
+  EXPECT_EQ(rc(Make_YPDPCFG_Cmd, requestWith(2, ypdpcfg)), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(2, cpin("1234", ""))), 0);
+}
+
+// Answers that carry no data: dataLen 0 for the set reply and nothing for a
+// type that the row does not handle.
+TEST(SimPdpParse, SetRepliesGiveNoData) {
+  struct Case {
+    const char* what;
+    AtParseFn parse;
+    bool readsAnswer;  // cmdType 3 has a read form of its own
+  };
+  const Case cases[] = {
+      {"+CPIN", Parse_Cpin_Res, true},       {"+CPWD", Parse_Cpwd_Res, false},
+      {"+CGDCONT", Parse_Cgdcont_Res, false}, {"+CGATT", Parse_CGATT_Res, false},
+      {"+IPR", Parse_Ipr_Res, true},          {"+CFUN", Parse_CFUN_Res, true},
+      {"+YPDPACT", Parse_YPDPACT_Res, false}, {"+YPDPCFG", Parse_YPDPCFG_Res, false},
+      {"%IPV6CFG", Parse_IPV6CFG_Res, false},
+  };
+  ParseRun run;
+  for (const auto& c : cases) {
+    EXPECT_EQ(run.run(c.parse, 2, "1").dataLen, 0u) << c.what;
+    for (uint8_t type : {1, 4}) EXPECT_EQ(run.run(c.parse, type, "1").dataLen, ParseRun::kUntouched) << c.what;
+    if (!c.readsAnswer) {
+      EXPECT_EQ(run.run(c.parse, 3, "1").dataLen, ParseRun::kUntouched) << c.what;
+    }
+  }
+  for (AtParseFn readOnly : {Parse_Yvpin_Res, Parse_YPSWD_Res, Parse_YCAPN_Res}) {
+    EXPECT_EQ(run.run(readOnly, 2, "1,2").dataLen, ParseRun::kUntouched);
+  }
+}
+
+TEST(SimPdpParse, PinStateIsTheRawText) {
+  struct Case {
+    const char* what;
+    const char* paras;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"state with a blank", "SIM PUK", "SIM PUK"},
+      {"quoted state keeps its quotes", "\"SIM PIN\"", "\"SIM PIN\""},
+      {"long state is cut to 19", "PH-NETSUB PIN AND MORE", "PH-NETSUB PIN AND M"},
+  };
+  ParseRun run;
+  for (const auto& c : cases) {
+    EXPECT_EQ(run.run(Parse_Cpin_Res, 3, c.paras).dataLen, 20u) << c.what;
+    EXPECT_STREQ(run.block<AtCpinResult>().state, c.state) << c.what;
+  }
+}
+
+TEST(SimPdpParse, MakersPasswordIsRestoredAndMayFillItsField) {
+  struct Case {
+    const char* what;
+    const char* paras;
+    std::string password;  // all 10 bytes of the field
+  };
+  const Case cases[] = {
+      {"blank inside the quotes", "\"abc def\"", std::string("abc def\0\0\0", 10)},
+      {"ten characters fill the field", "\"0123456789\"", "0123456789"},
+      {"longer password is cut to ten", "\"0123456789AB\"", "0123456789"},
+      {"empty quoted password", "\"\"", std::string(10, '\0')},
+  };
+  ParseRun run;
+  for (const auto& c : cases) {
+    EXPECT_EQ(run.run(Parse_YPSWD_Res, 3, c.paras).dataLen, 10u) << c.what;
+    EXPECT_EQ(std::string(run.block<AtYpswdBlock>().password, 10), c.password) << c.what;
+    EXPECT_EQ(run.result->data[10], 0) << c.what;
+  }
+}
+
+TEST(SimPdpParse, MakersApnValuesKeepTheirQuotes) {
+  const std::string longFirst(200, 'a');
+  struct Case {
+    const char* what;
+    std::string paras;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"two values", "\"cmnet\",\"wap\"", "\"cmnet\"", "\"wap\""},
+      {"a third value is not read", "a,b,c", "a", "b"},
+      {"one value", "a", "a", ""},
+      {"long first value is cut, the second still read", longFirst + ",b", std::string(127, 'a'), "b"},
+      {"empty first value stops the scan", ",b", "", ""},
+  };
+  ParseRun run;
+  for (const auto& c : cases) {
+    EXPECT_EQ(run.run(Parse_YCAPN_Res, 3, c.paras).dataLen, 256u) << c.what;
+    EXPECT_EQ(run.block<AtYcapnBlock>().first, c.first) << c.what;
+    EXPECT_EQ(run.block<AtYcapnBlock>().second, c.second) << c.what;
+  }
+}
+
+TEST(SimPdpParse, ReadsNumbers) {
+  ParseRun run;
+  EXPECT_EQ(run.run(Parse_Ipr_Res, 3, "115200").dataLen, 4u);
+  EXPECT_EQ(run.block<AtIntBlock>().value, 115200);
+  EXPECT_EQ(run.run(Parse_Ipr_Res, 3, "").dataLen, 4u);
+  EXPECT_EQ(run.block<AtIntBlock>().value, 0);
+
+  EXPECT_EQ(run.run(Parse_Yvpin_Res, 3, "3,10").dataLen, 8u);
+  EXPECT_EQ(run.block<AtTwoIntBlock>().first, 3);
+  EXPECT_EQ(run.block<AtTwoIntBlock>().second, 10);
+}
+
+TEST(SimPdpParse, FunctionalityLevelIsTracedAndRead) {
+  ParseRun run;
+  testing::internal::CaptureStdout();
+  run.run(Parse_CFUN_Res, 3, "4,0");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[bk_atdecode Parse_Cfun_Res] pResLine->strResParas = 4,0\n");
+  EXPECT_EQ(run.result->dataLen, 4u);
+  EXPECT_EQ(run.block<AtIntBlock>().value, 4);
+}
+
+TEST(SimPdpParse, ContextActivationReport) {
+  ParseRun run;
+  for (uint8_t type : {0, 5, 255}) {
+    const AtResult& res = run.run(Parse_YPDPACT_Res, type, "1, 0");
+    EXPECT_EQ(res.dataLen, 8u) << int(type);
+    EXPECT_EQ(res.resultClass, AT_CLASS_OK) << int(type);
+    EXPECT_EQ(run.block<AtTwoIntBlock>().first, 1) << int(type);
+    EXPECT_EQ(run.block<AtTwoIntBlock>().second, 0) << int(type);
+  }
+  EXPECT_EQ(run.run(Parse_YPDPACT_Res, 2, "1,0").resultClass, 0);
+  EXPECT_EQ(run.run(Parse_YPDPACT_Res, 3, "1,0").resultClass, 0);
+}
+
+}  // namespace
