@@ -31,6 +31,23 @@ typedef struct AtTwoIntBlock {
 } AtTwoIntBlock;
 KOVRA_BLOCK_SIZE(AtTwoIntBlock, 8);
 
+/* Three integers, in the order of the command line or the answer. */
+typedef struct AtThreeIntBlock {
+  int32_t first;
+  int32_t second;
+  int32_t third;
+} AtThreeIntBlock;
+KOVRA_BLOCK_SIZE(AtThreeIntBlock, 12);
+
+/* Four integers, in the order of the command line or the answer. */
+typedef struct AtFourIntBlock {
+  int32_t first;
+  int32_t second;
+  int32_t third;
+  int32_t fourth;
+} AtFourIntBlock;
+KOVRA_BLOCK_SIZE(AtFourIntBlock, 16);
+
 #ifdef __cplusplus
 }
 #endif

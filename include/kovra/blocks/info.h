@@ -15,29 +15,11 @@ typedef struct AtGmrResult {
 } AtGmrResult;
 KOVRA_BLOCK_SIZE(AtGmrResult, 204);
 
-/* +YRSSI: three integers, in the order of the answer. */
-typedef struct AtYrssiResult {
-  int32_t first;
-  int32_t second;
-  int32_t third;
-} AtYrssiResult;
-KOVRA_BLOCK_SIZE(AtYrssiResult, 12);
-
 /* +CGSN: the serial number. */
 typedef struct AtCgsnResult {
   char serial[36];
 } AtCgsnResult;
 KOVRA_BLOCK_SIZE(AtCgsnResult, 36);
-
-/* Four integers: the +YPINPUK test result (the two counters of the answer,
- * then two zeros) and the +CGPIAF set parameters. */
-typedef struct AtFourIntBlock {
-  int32_t first;
-  int32_t second;
-  int32_t third;
-  int32_t fourth;
-} AtFourIntBlock;
-KOVRA_BLOCK_SIZE(AtFourIntBlock, 16);
 
 /* An integer and a text: the +YOPERTE parameters, its answer and the
  * +YOPERTER report. */

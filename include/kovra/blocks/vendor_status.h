@@ -49,14 +49,6 @@ typedef struct AtYdonrResult {
 } AtYdonrResult;
 KOVRA_BLOCK_SIZE(AtYdonrResult, 212);
 
-/* Three integers: the +YSNT set parameters and its read result. */
-typedef struct AtThreeIntBlock {
-  int32_t first;
-  int32_t second;
-  int32_t third;
-} AtThreeIntBlock;
-KOVRA_BLOCK_SIZE(AtThreeIntBlock, 12);
-
 /* +YCSM report. */
 typedef struct AtYcsmResult {
   int32_t value1;

@@ -58,7 +58,7 @@ class FieldReader {
 // Three integers, "%d,%d,%d" from the raw text.
 int parseThreeInts(AtResult* res, ParsedResponse* resp, int cmdType) {
   if (!accepts(res, resp, cmdType)) return 0;
-  auto& b = startResult<AtYrssiResult>(res);
+  auto& b = startResult<AtThreeIntBlock>(res);
   int v[3] = {};
   std::sscanf(paras(resp), "%d,%d,%d", &v[0], &v[1], &v[2]);
   b.first = v[0];

@@ -3,14 +3,40 @@
 // the dispatch hands it over.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
+#include "kovra/hostfw.h"
 
 namespace kovra::test {
+
+inline constexpr uint8_t kAction = AT_CMD_ACTION;
+inline constexpr uint8_t kSet = AT_CMD_SET;
+inline constexpr uint8_t kRead = AT_CMD_READ;
+inline constexpr uint8_t kTest = AT_CMD_TEST;
+
+// Copies text into a block's field; a text as long as the field leaves no NUL.
+template <std::size_t N>
+void fill(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
+// Settings for the length of a test; empty settings again afterwards.
+class SettingsScope {
+ public:
+  explicit SettingsScope(Value settings) { ConfigManager::sharedConfigManager()->setSettings(std::move(settings)); }
+  ~SettingsScope() { ConfigManager::sharedConfigManager()->setSettings(Value::object()); }
+  SettingsScope(const SettingsScope&) = delete;
+  SettingsScope& operator=(const SettingsScope&) = delete;
+};
+
+// The platform code for the length of a test.
+inline Value platformSettings(int code) { return Value{{"Platform", {{"Code", code}}}}; }
 
 template <class Block>
 AtRequest requestWith(uint8_t cmdType, const Block& block, uint16_t paramLen = sizeof(Block)) {
@@ -61,5 +87,7 @@ struct ParseRun {
 
   static constexpr uint32_t kUntouched = 0xDEADBEEF;
 };
+
+inline constexpr uint32_t kUntouched = ParseRun::kUntouched;
 
 }  // namespace kovra::test
