@@ -1,5 +1,7 @@
 // Diagnostic chunks of any content and size into the diagnostic buffer, with
 // each complete frame cut off as the legacy transport does.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "kovra/engine.h"

@@ -1,5 +1,7 @@
 // Dispatch of any response text, with a pending request taken from the table
 // by the input's first bytes.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -1,6 +1,8 @@
 // Random chunks into a receive buffer, each complete response cut off and
 // dispatched as the transport and the host would. The first byte picks the
 // device type, so that both end-mark tables are exercised.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>

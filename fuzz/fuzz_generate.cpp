@@ -1,5 +1,7 @@
 // Line generation for any request to any row: random cmdType, paramLen and
 // parameter bytes, texts without NULs included.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "kovra/engine.h"

@@ -1,4 +1,6 @@
 // The tokenisers and the list splitter on any text.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -3,8 +3,10 @@
 // and the "*T" family's commands and report. None of the parse functions here
 // restores its scanned texts: an empty quoted field reads as the empty mark.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_commands.h"
 
@@ -20,6 +22,21 @@ bool takeBlockAnyLength(const char* line, const AtRequest* req, Block& out) {
   if (line == nullptr || req == nullptr || req->cmdType != kSet) return false;
   std::memcpy(&out, req->params, sizeof(Block));
   return true;
+}
+
+// Reads the leading float of a tokenised text as the shared reader reads an
+// integer: an empty field leaves the value as it is and the reading goes on.
+// Returns where the fields behind it start, or null when it cannot be read,
+// which ends the reading.
+const char* readFloat(const char* text, float& out) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (blank(*text)) ++text;
+  if (*text == static_cast<char>(AT_MARK_EMPTY) && (text[1] == '\0' || blank(text[1]))) return text + 1;
+  float value = 0;
+  int used = 0;
+  if (std::sscanf(text, "%f%n", &value, &used) != 1) return nullptr;
+  out = value;
+  return text + used;
 }
 
 }  // namespace
@@ -61,14 +78,7 @@ int Parse_CREG_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   PreProc_At_Res_ParaLine(paras(resp));
   auto& b = startResult<AtCregResult>(res);
-  int n = 0, stat = 0, act = 0;
-  char lac[11] = {}, ci[11] = {};
-  std::sscanf(paras(resp), "%d %d %10s %10s %d", &n, &stat, lac, ci, &act);
-  b.n = n;
-  b.stat = stat;
-  copyField(b.lac, lac, 10);
-  copyField(b.ci, ci, 10);
-  b.act = act;
+  FieldReader(paras(resp), false).integer(b.n).integer(b.stat).text(b.lac, 10).text(b.ci, 10).integer(b.act);
   return 0;
 }
 
@@ -85,15 +95,10 @@ int Parse_NWSTATE_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kAction)) return 0;
   PreProc_At_Res_ParaLine(paras(resp));
   auto& b = startResult<AtNwstateResult>(res);
-  float value = 0;
-  int value2 = 0;
-  char text1[37] = {}, text2[69] = {}, text3[33] = {};
-  std::sscanf(paras(resp), "%f %36s %68s %32s %d", &value, text1, text2, text3, &value2);
-  b.value = value;
-  copyField(b.text1, text1, 36);
-  copyField(b.text2, text2, 68);
-  copyField(b.text3, text3, 32);
-  b.value2 = value2;
+  const char* rest = readFloat(paras(resp), b.value);
+  if (rest != nullptr) {
+    FieldReader(rest, false).text(b.text1, 36).text(b.text2, 68).text(b.text3, 32).integer(b.value2);
+  }
   return 0;
 }
 
@@ -143,11 +148,7 @@ int Parse_IPDPACT_Res(AtResult* res, ParsedResponse* resp) {
   if (!acceptsReport(res, resp)) return 0;
   PreProc_At_Res_ParaLine(paras(resp));
   auto& b = startResult<AtIpdpactBlock>(res);
-  int first = 0, second = 0, third = 0;
-  std::sscanf(paras(resp), "%d  %d  %d", &first, &second, &third);
-  b.a = first;
-  b.b = second;
-  b.c = third;
+  FieldReader(paras(resp), false).integer(b.a).integer(b.b).integer(b.c);
   res->resultClass = AT_CLASS_OK;
   return 0;
 }

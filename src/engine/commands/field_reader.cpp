@@ -1,6 +1,9 @@
 #include "engine/commands/field_reader.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 namespace kovra::cmd {
 
@@ -29,13 +32,15 @@ FieldReader& FieldReader::integer(int32_t& out) {
     ++p_;  // an empty field: nothing to read, and the fields behind it still count
     return *this;
   }
-  int value = 0, used = 0;
-  if (std::sscanf(p_, "%d%n", &value, &used) != 1) {
+  // A number beyond 32 bits is clamped, where a "%d" scan's result is undefined.
+  char* end = nullptr;
+  const long long value = std::strtoll(p_, &end, 10);
+  if (end == p_) {
     failed_ = true;
     return *this;
   }
-  out = value;
-  p_ += used;
+  out = static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+  p_ = end;
   return *this;
 }
 

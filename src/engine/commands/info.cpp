@@ -2,10 +2,10 @@
 // quality, the maker's operator and time reports, the lock state, packet-data
 // addresses, and the GPS of the Icera chipset. Most are plain queries whose
 // make function writes nothing.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
@@ -13,47 +13,6 @@
 using namespace kovra::cmd;
 
 namespace {
-
-// Reads a parameter text field by field, as a blank-separated scan format
-// ("%d %32s ...") would: after the first field that is missing or not a
-// number, every further read fails and leaves its field as it is. A
-// word longer than its field is cut there and the rest of the word is
-// skipped, so it never spills into the next field.
-class FieldReader {
- public:
-  explicit FieldReader(const char* text) : p_(text) {}
-
-  // "%d"
-  bool integer(int32_t& out) {
-    int value = 0, used = 0;
-    if (!ok_ || std::sscanf(p_, "%d%n", &value, &used) != 1) return ok_ = false;
-    out = value;
-    p_ += used;
-    return true;
-  }
-
-  // "%<maxChars>s" of a tokenised text, with its marks undone. A word as
-  // long as a field-sized width fills the field without a NUL.
-  template <std::size_t N>
-  bool word(char (&field)[N], std::size_t maxChars = N - 1) {
-    if (!ok_) return false;
-    while (*p_ != '\0' && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
-    if (*p_ == '\0') return ok_ = false;
-    const char* start = p_;
-    while (*p_ != '\0' && !std::isspace(static_cast<unsigned char>(*p_))) ++p_;
-    if (maxChars > N) maxChars = N;
-    const std::size_t len = static_cast<std::size_t>(p_ - start);
-    char text[N + 1] = {};
-    std::memcpy(text, start, len < maxChars ? len : maxChars);
-    Restore_At_String_Para(text);
-    copyField(field, text, maxChars);
-    return true;
-  }
-
- private:
-  const char* p_;
-  bool ok_ = true;
-};
 
 // Three integers, "%d,%d,%d" from the raw text.
 int parseThreeInts(AtResult* res, ParsedResponse* resp, int cmdType) {
@@ -73,21 +32,19 @@ int parseOperatorTime(AtResult* res, ParsedResponse* resp) {
   if (!acceptsAny(res, resp)) return 0;
   auto& b = startResult<AtYoperteBlock>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  FieldReader in(paras(resp));
-  in.integer(b.value);
-  in.word(b.text, 32);
+  FieldReader(paras(resp)).integer(b.value).text(b.text, 32);
   return 0;
 }
 
-// One word of the tokenised text into a one-text block, for the one
+// One field of the tokenised text into a one-text block, for the one
 // command type of the row.
 template <class Block, std::size_t N>
-int parseOneWord(AtResult* res, ParsedResponse* resp, int cmdType, char (Block::*field)[N],
+int parseOneText(AtResult* res, ParsedResponse* resp, int cmdType, char (Block::*field)[N],
                  std::size_t maxChars = N - 1) {
   if (!accepts(res, resp, cmdType)) return 0;
   auto& b = startResult<Block>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  FieldReader(paras(resp)).word(b.*field, maxChars);
+  FieldReader(paras(resp)).text(b.*field, maxChars);
   return 0;
 }
 
@@ -115,7 +72,7 @@ int Parse_Gmr_Res(AtResult* res, ParsedResponse* resp) {
   auto& b = startResult<AtGmrResult>(res);
   PreProc_At_Res_ParaLine(paras(resp));
   FieldReader in(paras(resp));
-  for (auto& field : b.texts) in.word(field);
+  for (auto& field : b.texts) in.text(field);
   return 0;
 }
 
@@ -124,7 +81,7 @@ int Parse_Yrssi_Res(AtResult* res, ParsedResponse* resp) { return parseThreeInts
 
 int Make_Cgsn_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
 int Parse_Cgsn_Res(AtResult* res, ParsedResponse* resp) {
-  return parseOneWord(res, resp, kAction, &AtCgsnResult::serial, 32);
+  return parseOneText(res, resp, kAction, &AtCgsnResult::serial, 32);
 }
 
 int Make_Ypinpuk_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
@@ -186,20 +143,18 @@ int Parse_Cnum_Res(AtResult* res, ParsedResponse* resp) {
   }
   auto& b = startResult<AtCnumResult>(res);
   PreProc_At_Res_ParaLine(text);
-  FieldReader in(text);
-  in.word(b.alpha, 100);
-  in.word(b.number, 44);
+  FieldReader(text).text(b.alpha, 100).text(b.number, 44);
   return 0;
 }
 
 int Make_I1_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
 int Parse_I1_Res(AtResult* res, ParsedResponse* resp) {
-  return parseOneWord(res, resp, kAction, &AtI1Result::text, 128);
+  return parseOneText(res, resp, kAction, &AtI1Result::text, 128);
 }
 
 int Make_Cgmi_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
 int Parse_Cgmi_Res(AtResult* res, ParsedResponse* resp) {
-  return parseOneWord(res, resp, kAction, &AtCgmiResult::text);
+  return parseOneText(res, resp, kAction, &AtCgmiResult::text);
 }
 
 int Make_YTIME_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
@@ -207,7 +162,7 @@ int Make_YTIME_Cmd(char* line, const AtRequest* req) { return makeNothing(line, 
 // +YTIME: <time>; the time holds a comma, so only a quoted time arrives whole
 int Parse_YTIME_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
-  parseOneWord(res, resp, kRead, &AtShortTextResult::text, 32);
+  parseOneText(res, resp, kRead, &AtShortTextResult::text, 32);
   res->resultClass = AT_CLASS_OK;
   return 0;
 }
@@ -230,7 +185,7 @@ int Parse_IPDPADDR_Res(AtResult* res, ParsedResponse* resp) {
   const int count = std::strchr(text, ':') != nullptr ? 16 : 8;
   FieldReader in(text);
   in.integer(b.value);
-  for (int i = 0; i < count; ++i) in.word(b.addresses[i]);
+  for (int i = 0; i < count; ++i) in.text(b.addresses[i]);
   return 0;
 }
 
@@ -262,12 +217,12 @@ int Parse_IGPS_POSITION_IND_Res(AtResult* res, ParsedResponse* resp) {
     PreProc_At_Res_ParaLine(list.entries[0]);
     FieldReader in(list.entries[0]);
     in.integer(b.value);
-    for (int i = 0; i < 3; ++i) in.word(b.texts[i], 20);
+    for (int i = 0; i < 3; ++i) in.text(b.texts[i], 20);
   }
   if (list.count >= 2) {
     PreProc_At_Res_ParaLine(list.entries[1]);
     FieldReader in(list.entries[1]);
-    for (int i = 3; i < 6; ++i) in.word(b.texts[i], 20);
+    for (int i = 3; i < 6; ++i) in.text(b.texts[i], 20);
   }
   return 0;
 }

@@ -2,11 +2,9 @@
 // in the Icera form and the form of the other chipsets, and the maker's
 // extended entries with two additional numbers and an e-mail address.
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_commands.h"
 #include "kovra/hostfw.h"
@@ -24,62 +22,10 @@ constexpr int kPlatformNoPhonebook = 2;
 
 int platformCode() { return kovra::Platform::sharedPlatform()->platform(); }
 
-// Reads the blank-separated fields of a tokenised entry one by one, as a
-// "%d %80s ..." scan does, with two differences: a text longer than its width
-// is cut and the rest of it skipped, so that the tail of a long name cannot
-// slide into the fields behind it; and every field, read or not, takes exactly
-// one token, so that an empty integer field (its empty mark) does not end the
-// scan and lose the fields that follow it.
-class Fields {
- public:
-  explicit Fields(const char* text) : p_(text) {}
-
-  // The next field as a decimal integer; false, with out untouched, when the
-  // field is missing or does not begin with a number.
-  bool integer(int32_t& out) {
-    const Token t = next();
-    if (t.len == 0) return false;
-    char* end = nullptr;
-    const long v = std::strtol(t.start, &end, 10);
-    if (end == t.start) return false;
-    out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-    return true;
-  }
-
-  // The next field as a text of at most width characters (and never more
-  // than the field holds), with its protected blanks and empty mark restored.
-  template <std::size_t N>
-  void text(char (&dst)[N], std::size_t width) {
-    const Token t = next();
-    std::memset(dst, 0, N);
-    const std::size_t keep = std::min({t.len, width, N - 1});
-    std::memcpy(dst, t.start, keep);
-    Restore_At_String_Para(dst);
-  }
-
-  // A field that the answer carries and the result drops.
-  void skip() { next(); }
-
- private:
-  struct Token {
-    const char* start;
-    std::size_t len;
-  };
-  static bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-  Token next() {
-    while (*p_ != '\0' && blank(*p_)) ++p_;
-    const char* start = p_;
-    while (*p_ != '\0' && !blank(*p_)) ++p_;
-    return {start, static_cast<std::size_t>(p_ - start)};
-  }
-
-  const char* p_;
-};
-
 // The list procedure shared by every listing: the lines arrive joined with
 // ";", each becomes one entry (at most 300), each entry is tokenised and
-// handed to scanEntry. The whole block is cleared first and dataLen is its
-// full size, whatever the count.
+// handed to scanEntry with a reader over it. The whole block is cleared
+// first and dataLen is its full size, whatever the count.
 template <class Block, class ScanEntry>
 void parseList(AtResult* res, ParsedResponse* resp, ScanEntry scanEntry) {
   auto& block = startResult<Block>(res);
@@ -91,17 +37,17 @@ void parseList(AtResult* res, ParsedResponse* resp, ScanEntry scanEntry) {
   for (int i = 0; i < count; ++i) {
     char* entry = list.entries[i];
     PreProc_At_Res_ParaLine(entry);
-    scanEntry(block.entries[i], Fields(entry));
+    scanEntry(block.entries[i], FieldReader(entry));
   }
 }
 
 // <index> <number> <type> <text>, with the given widths for number and text.
+// Entry texts keep their NUL, so a width as large as the field keeps one
+// character less.
 template <std::size_t NumberWidth, std::size_t TextWidth>
-void scanShortEntry(AtPhonebookShortEntry& e, Fields f) {
-  if (!f.integer(e.index)) return;
-  f.text(e.number, NumberWidth);
-  f.integer(e.type);  // an empty type stays 0 and the name is still read
-  f.text(e.text, TextWidth);
+void scanShortEntry(AtPhonebookShortEntry& e, FieldReader in) {
+  constexpr std::size_t kTextWidth = std::min(TextWidth, sizeof(AtPhonebookShortEntry::text) - 1);
+  in.integer(e.index).text(e.number, NumberWidth).integer(e.type).text(e.text, kTextWidth);
 }
 
 // (<first>-<last>),<nlength>,<tlength>: raw text.
@@ -147,17 +93,16 @@ int Parse_Cpbr_Res(AtResult* res, ParsedResponse* resp) {
 // +CPBR: (<first>-<last>),<nlength>,<tlength>,<glength>,<slength>,<elength> for the test form
 int Parse_Icera_Cpbr_Res(AtResult* res, ParsedResponse* resp) {
   if (accepts(res, resp, kSet)) {
-    parseList<AtPhonebookListResult>(res, resp, [](AtPhonebookEntry& e, Fields f) {
-      if (!f.integer(e.index)) return;
-      f.text(e.number, 80);
-      f.skip();  // type
-      f.text(e.text, 120);
-      f.skip();  // hidden
-      f.skip();  // group
-      f.text(e.number2, 80);  // adnumber
-      f.skip();  // adtype
-      f.skip();  // secondtext
-      f.text(e.email, 162);
+    parseList<AtPhonebookListResult>(res, resp, [](AtPhonebookEntry& e, FieldReader in) {
+      int32_t hidden = 0;  // read as the integer it is, and dropped
+      in.integer(e.index).text(e.number, 80);
+      in.skip();        // <type>
+      in.text(e.text);  // 120 wide, less the NUL that entry texts keep
+      in.integer(hidden);
+      in.skip();  // <group>
+      in.text(e.number2, 80);  // <adnumber>
+      in.skip().skip();  // <adtype>, <secondtext>
+      in.text(e.email, 162);
     });
   } else if (accepts(res, resp, kTest)) {
     auto& r = startResult<AtPhonebookRangeResult>(res);
@@ -194,13 +139,8 @@ int Make_Ycpbr_Cmd(char* line, const AtRequest* req) { return Make_Cpbr_Cmd(line
 // +YCPBR: (<first>-<last>),<numberLen>,<textLen>,<number2Len>,<number3Len>,<emailLen> for the test form
 int Parse_Ycpbr_Res(AtResult* res, ParsedResponse* resp) {
   if (accepts(res, resp, kSet)) {
-    parseList<AtPhonebookListResult>(res, resp, [](AtPhonebookEntry& e, Fields f) {
-      if (!f.integer(e.index)) return;
-      f.text(e.number, 40);
-      f.text(e.text, 64);
-      f.text(e.number2, 40);
-      f.text(e.number3, 40);
-      f.text(e.email, 128);
+    parseList<AtPhonebookListResult>(res, resp, [](AtPhonebookEntry& e, FieldReader in) {
+      in.integer(e.index).text(e.number, 40).text(e.text, 64).text(e.number2, 40).text(e.number3, 40).text(e.email, 128);
     });
   } else if (accepts(res, resp, kTest)) {
     auto& r = startResult<AtPhonebookRangeResult>(res);

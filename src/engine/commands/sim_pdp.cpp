@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_commands.h"
 
@@ -58,11 +59,7 @@ int Parse_YPSWD_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   PreProc_At_Res_ParaLine(paras(resp));
   auto& b = startResult<AtYpswdBlock>(res);
-  char password[11] = {};
-  if (std::sscanf(paras(resp), "%10s", password) == 1) {
-    Restore_At_String_Para(password);
-    copyField(b.password, password, 10);
-  }
+  FieldReader(paras(resp)).text(b.password, sizeof b.password);
   return 0;
 }
 
@@ -157,10 +154,7 @@ int Parse_YPDPACT_Res(AtResult* res, ParsedResponse* resp) {
   if (!acceptsReport(res, resp)) return 0;
   PreProc_At_Res_ParaLine(paras(resp));
   auto& b = startResult<AtTwoIntBlock>(res);
-  int first = 0, second = 0;
-  std::sscanf(paras(resp), "%d %d", &first, &second);
-  b.first = first;
-  b.second = second;
+  FieldReader(paras(resp)).integer(b.first).integer(b.second);
   res->resultClass = AT_CLASS_OK;
   return 0;
 }

@@ -53,9 +53,7 @@ int Make_Yswv_Cmd(char* line, const AtRequest* req) { return makeNothing(line, r
 int Parse_Yswv_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startTokenised<AtDeviceTextResult>(res, resp);
-  static_assert(sizeof b.text > 64);
-  std::sscanf(paras(resp), "%64s", b.text);
-  Restore_At_String_Para(b.text);
+  FieldReader(paras(resp)).text(b.text, 64);
   return 0;
 }
 
@@ -65,9 +63,7 @@ int Make_Ysca_Cmd(char* line, const AtRequest* req) { return makeQuotedText<&AtY
 int Parse_Ysca_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startTokenised<AtYscaResult>(res, resp);
-  static_assert(sizeof b.text > 32);
-  std::sscanf(paras(resp), "%32s", b.text);
-  Restore_At_String_Para(b.text);
+  FieldReader(paras(resp)).text(b.text, 32);
   return 0;
 }
 

@@ -1,10 +1,13 @@
 // The maker's status queries and reports, roaming, operator selection,
 // facility locks and restricted SIM access. Most are read queries whose make
 // function writes nothing; the status texts go to the host undecoded.
-#include <cctype>
+// A text whose scan width is as wide as its field (a "%64s" into 64 bytes) is
+// read one short of it, with the reader's default width, so that every text
+// reaches the host with its NUL.
 #include <cstdio>
 #include <cstring>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
@@ -15,57 +18,6 @@ namespace {
 
 // Shown as the operator when the modem reports a mode and no operator.
 constexpr const char* kOperatorNotFound = "Not Found";
-
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// Reads blank-separated fields as sscanf's "%d" and "%<width>s" do, with one
-// difference: a text longer than its width or its field is cut and the rest
-// of it dropped, where sscanf would carry the rest into the next field and
-// shift every field behind it. As with sscanf, the first field that cannot be
-// read ends the reading, and the fields behind it stay as they were.
-class FieldReader {
- public:
-  FieldReader(const char* text, bool restoreMarks) : p_(text), restore_(restoreMarks) {}
-
-  FieldReader& integer(int32_t& out) {
-    if (failed_) return *this;
-    int value = 0, used = 0;
-    if (std::sscanf(p_, "%d%n", &value, &used) != 1) {
-      failed_ = true;
-      return *this;
-    }
-    out = value;
-    p_ += used;
-    return *this;
-  }
-
-  template <std::size_t N>
-  FieldReader& text(char (&field)[N], std::size_t width) {
-    if (failed_) return *this;
-    while (isBlank(*p_)) ++p_;
-    if (*p_ == '\0') {
-      failed_ = true;
-      return *this;
-    }
-    const char* start = p_;
-    while (*p_ != '\0' && !isBlank(*p_)) ++p_;
-    std::size_t len = static_cast<std::size_t>(p_ - start);
-    if (len > width) len = width;
-    if (len > N - 1) len = N - 1;
-    std::memset(field, 0, N);
-    std::memcpy(field, start, len);
-    if (restore_) Restore_At_String_Para(field);
-    return *this;
-  }
-
-  // False once a field could not be read.
-  bool ok() const { return !failed_; }
-
- private:
-  const char* p_;
-  bool restore_;
-  bool failed_ = false;
-};
 
 // The fields of the parameter text as it arrived.
 FieldReader rawFields(ParsedResponse* resp) { return FieldReader(paras(resp), false); }
@@ -92,7 +44,7 @@ void parseOperatorRead(AtResult* res, ParsedResponse* resp) {
     copyField(b.oper, kOperatorNotFound);
     return;
   }
-  in.integer(b.mode).integer(b.format).text(b.oper, 64);
+  in.integer(b.mode).integer(b.format).text(b.oper);
 }
 
 // +COPS: (<stat>,"<long>","<short>","<numeric>"[,<act>]),...,,(<modes>),(<formats>)
@@ -109,10 +61,10 @@ void parseOperatorList(AtResult* res, ParsedResponse* resp) {
     AtCopsOperator& op = b.operators[i];
     tokenisedFields(list.entries[i])
         .integer(op.stat)
-        .text(op.longName, 68)
-        .text(op.shortName, 20)
-        .text(op.numeric, 12)
-        .text(op.act, 24);
+        .text(op.longName)
+        .text(op.shortName)
+        .text(op.numeric)
+        .text(op.act);
   }
   b.count = count;
 }
@@ -245,14 +197,14 @@ int Parse_YGETSINFO_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtYgetsinfoResult>(res);
   tokenisedFields(resp)
-      .text(b.text1, 64)
-      .text(b.text2, 32)
-      .text(b.text3, 10)
-      .text(b.text4, 10)
+      .text(b.text1)
+      .text(b.text2)
+      .text(b.text3)
+      .text(b.text4)
       .integer(b.value1)
       .integer(b.value2)
-      .text(b.text5, 32)
-      .text(b.text6, 32);
+      .text(b.text5)
+      .text(b.text6);
   return 0;
 }
 
@@ -264,9 +216,9 @@ int Parse_YAIRINFO_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtYairinfoResult>(res);
   FieldReader in = tokenisedFields(resp);
-  in.text(b.text1, 68).text(b.text2, 32).text(b.text3, 32).text(b.text4, 32).integer(b.value1).text(b.text5, 68);
+  in.text(b.text1).text(b.text2).text(b.text3).text(b.text4).integer(b.value1).text(b.text5);
   for (int32_t& value : b.values) in.integer(value);
-  in.text(b.text6, sizeof b.text6);
+  in.text(b.text6);
   return 0;
 }
 
@@ -279,7 +231,7 @@ int Parse_MCCMNC_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtMccmncResult>(res);
   FieldReader in = tokenisedFields(resp);
-  if (!in.text(b.first, 32).text(b.second, 32).ok()) copyField(b.second, b.first);
+  if (!in.text(b.first).text(b.second).ok()) copyField(b.second, b.first);
   return 0;
 }
 

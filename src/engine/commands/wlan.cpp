@@ -37,6 +37,17 @@ int makeTwoIntsAnyType(char* line, const AtRequest* req) {
   return printParams(line, "%d,%d", b.first, b.second);
 }
 
+// The answer to a rule write: the rule's number <b>, for any command type;
+// the rest of the rule stays zero.
+template <class Rule>
+int parseRuleNumber(AtResult* res, ParsedResponse* resp) {
+  if (!acceptsAny(res, resp)) return 0;
+  auto& b = startResult<Rule>(res);
+  int value = 0;
+  if (std::sscanf(paras(resp), "%d", &value) == 1) b.b = value;
+  return 0;
+}
+
 // One rule list: the answer's lines, joined by ";", one entry each. dataLen is
 // the whole list whatever the count; lines beyond the block's ten are dropped.
 template <class List, class ScanEntry>
@@ -142,14 +153,8 @@ int Make_APFWFILTW_Cmd(char* line, const AtRequest* req) {
                      b.g, b.h, b.t4);
 }
 
-// +APFWFILTW: <b>, for any command type; the rest of the rule stays zero
-int Parse_APFWFILTW_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsAny(res, resp)) return 0;
-  auto& b = startResult<AtWlanFilterRule>(res);
-  int value = 0;
-  if (std::sscanf(paras(resp), "%d", &value) == 1) b.b = value;
-  return 0;
-}
+// +APFWFILTW: <b>
+int Parse_APFWFILTW_Res(AtResult* res, ParsedResponse* resp) { return parseRuleNumber<AtWlanFilterRule>(res, resp); }
 
 int Make_APFWFILTR_Cmd(char* line, const AtRequest* req) { return makeTwoIntsAnyType(line, req); }
 
@@ -176,14 +181,8 @@ int Make_APFWSERW_Cmd(char* line, const AtRequest* req) {
   return printParams(line, "%d,%d,%s,%d,%d,%d,%s", b.a, b.b, b.t1, b.c, b.d, b.e, b.t2);
 }
 
-// +APFWSERW: <b>, for any command type; the rest of the rule stays zero
-int Parse_APFWSERW_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsAny(res, resp)) return 0;
-  auto& b = startResult<AtWlanServiceRule>(res);
-  int value = 0;
-  if (std::sscanf(paras(resp), "%d", &value) == 1) b.b = value;
-  return 0;
-}
+// +APFWSERW: <b>
+int Parse_APFWSERW_Res(AtResult* res, ParsedResponse* resp) { return parseRuleNumber<AtWlanServiceRule>(res, resp); }
 
 int Make_APFWSERR_Cmd(char* line, const AtRequest* req) { return makeTwoIntsAnyType(line, req); }
 

@@ -13,23 +13,18 @@
 
 namespace {
 
+using kovra::test::fill;
+using kovra::test::kAction;
+using kovra::test::kRead;
+using kovra::test::kSet;
+using kovra::test::kTest;
+using kovra::test::kUntouched;
 using kovra::test::makeText;
 using kovra::test::ParseRun;
 using kovra::test::requestOfType;
 using kovra::test::requestWith;
 
-constexpr uint8_t kAction = AT_CMD_ACTION;
-constexpr uint8_t kSet = AT_CMD_SET;
-constexpr uint8_t kRead = AT_CMD_READ;
-constexpr uint8_t kTest = AT_CMD_TEST;
 constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
-constexpr uint32_t kUntouched = ParseRun::kUntouched;
-
-template <std::size_t N>
-void fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
 
 AtDialParams dial(const std::string& number) {
   AtDialParams b{};

@@ -13,37 +13,28 @@
 
 namespace {
 
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestWith;
-
-// Fills a text field; a text as long as the field leaves it without a NUL.
-template <std::size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(std::strlen(text), N));
-}
+using namespace kovra::test;
 
 AtIpdpcfgParams ipdpcfg(const char* user, const char* password) {
   AtIpdpcfgParams b{};
   b.a = 1;
   b.b = 0;
   b.c = 1;
-  put(b.user, user);
-  put(b.password, password);
+  fill(b.user, user);
+  fill(b.password, password);
   return b;
 }
 
 AtIlocknumParams ilocknum(const char* text, int value) {
   AtIlocknumParams b{};
-  put(b.text, text);
+  fill(b.text, text);
   b.value = value;
   return b;
 }
 
 AtLongTextIntBlock tunsol(const char* text, int value) {
   AtLongTextIntBlock b{};
-  put(b.text, text);
+  fill(b.text, text);
   b.value = value;
   return b;
 }
@@ -59,37 +50,37 @@ struct MakeCase {
 
 std::vector<MakeCase> makeCases() {
   return {
-      {"registration reports", Make_CREG_Cmd, requestWith(2, one(2)), "2"},
-      {"packet registration reports", Make_CGREG_Cmd, requestWith(2, one(1)), "1"},
-      {"network state", Make_NWSTATE_Cmd, requestWith(2, one(1)), "1"},
-      {"PPP authentication", Make_TPPPCONFIGAUTH_Cmd, requestWith(2, one(1)), "1"},
-      {"extended errors", Make_CMEE_Cmd, requestWith(2, one(2)), "2"},
-      {"USSD mode", Make_IUSSDMODE_Cmd, requestWith(2, one(0)), "0"},
-      {"system selection", Make_IPSYS_Cmd, requestWith(2, AtTwoIntBlock{0, 2}), "0,2"},
-      {"circuit call", Make_ICSCALL_Cmd, requestWith(2, AtTwoIntBlock{1, 0}), "1,0"},
-      {"activation leaves out the third integer", Make_IPDPACT_Cmd, requestWith(2, AtIpdpactBlock{1, 1, 9}), "1,1"},
-      {"service provider name sends nothing", Make_TSPN_Cmd, requestWith(2, one(1)), ""},
-      {"PIN counters send nothing", Make_PINNUM_Cmd, requestWith(2, one(1)), ""},
-      {"signal sends nothing", Make_ICSQ_Cmd, requestWith(2, one(1)), ""},
-      {"home network sends nothing", Make_IHPLMN_Cmd, requestWith(2, one(1)), ""},
-      {"hang-up sends nothing", Make_H_Cmd, requestWith(2, one(1)), ""},
-      {"authentication without user or password", Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("", "")), "1,0,1"},
-      {"authentication with a user", Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("bob", "")), "1,0,1,\"bob\""},
-      {"authentication with user and password", Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("bob", "pw")),
+      {"registration reports", Make_CREG_Cmd, requestWith(kSet, one(2)), "2"},
+      {"packet registration reports", Make_CGREG_Cmd, requestWith(kSet, one(1)), "1"},
+      {"network state", Make_NWSTATE_Cmd, requestWith(kSet, one(1)), "1"},
+      {"PPP authentication", Make_TPPPCONFIGAUTH_Cmd, requestWith(kSet, one(1)), "1"},
+      {"extended errors", Make_CMEE_Cmd, requestWith(kSet, one(2)), "2"},
+      {"USSD mode", Make_IUSSDMODE_Cmd, requestWith(kSet, one(0)), "0"},
+      {"system selection", Make_IPSYS_Cmd, requestWith(kSet, AtTwoIntBlock{0, 2}), "0,2"},
+      {"circuit call", Make_ICSCALL_Cmd, requestWith(kSet, AtTwoIntBlock{1, 0}), "1,0"},
+      {"activation leaves out the third integer", Make_IPDPACT_Cmd, requestWith(kSet, AtIpdpactBlock{1, 1, 9}), "1,1"},
+      {"service provider name sends nothing", Make_TSPN_Cmd, requestWith(kSet, one(1)), ""},
+      {"PIN counters send nothing", Make_PINNUM_Cmd, requestWith(kSet, one(1)), ""},
+      {"signal sends nothing", Make_ICSQ_Cmd, requestWith(kSet, one(1)), ""},
+      {"home network sends nothing", Make_IHPLMN_Cmd, requestWith(kSet, one(1)), ""},
+      {"hang-up sends nothing", Make_H_Cmd, requestWith(kSet, one(1)), ""},
+      {"authentication without user or password", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("", "")), "1,0,1"},
+      {"authentication with a user", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "")), "1,0,1,\"bob\""},
+      {"authentication with user and password", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "pw")),
        "1,0,1,\"bob\",\"pw\""},
-      {"a password needs an empty user before it", Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("", "pw")),
+      {"a password needs an empty user before it", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("", "pw")),
        "1,0,1,\"\",\"pw\""},
-      {"authentication with a wrong paramLen", Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("bob", "pw"), 215), ""},
-      {"lock counter", Make_ILOCKNUM_Cmd, requestWith(2, ilocknum("1234", 3)), "\"1234\",3"},
-      {"lock counter ignores paramLen", Make_ILOCKNUM_Cmd, requestWith(2, ilocknum("1234", 3), 0), "\"1234\",3"},
-      {"lock counter text stops at its array", Make_ILOCKNUM_Cmd, requestWith(2, ilocknum("0123456789AB", 1)),
+      {"authentication with a wrong paramLen", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "pw"), 215), ""},
+      {"lock counter", Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("1234", 3)), "\"1234\",3"},
+      {"lock counter ignores paramLen", Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("1234", 3), 0), "\"1234\",3"},
+      {"lock counter text stops at its array", Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("0123456789AB", 1)),
        "\"0123456789AB\",1"},
-      {"lock counter read request carries nothing", Make_ILOCKNUM_Cmd, requestWith(3, ilocknum("1234", 3)), ""},
-      {"GSC ignores paramLen", Make_IGSC_Cmd, requestWith(2, one(1), 0), "1"},
-      {"GSC test request carries nothing", Make_IGSC_Cmd, requestWith(4, one(1)), ""},
-      {"one-character report class gets a leading blank", Make_TUNSOL_Cmd, requestWith(2, tunsol("A", 1), 7),
+      {"lock counter read request carries nothing", Make_ILOCKNUM_Cmd, requestWith(kRead, ilocknum("1234", 3)), ""},
+      {"GSC ignores paramLen", Make_IGSC_Cmd, requestWith(kSet, one(1), 0), "1"},
+      {"GSC test request carries nothing", Make_IGSC_Cmd, requestWith(kTest, one(1)), ""},
+      {"one-character report class gets a leading blank", Make_TUNSOL_Cmd, requestWith(kSet, tunsol("A", 1), 7),
        " A,1"},
-      {"two-character report class", Make_TUNSOL_Cmd, requestWith(2, tunsol("SM", 0)), "SM,0"},
+      {"two-character report class", Make_TUNSOL_Cmd, requestWith(kSet, tunsol("SM", 0)), "SM,0"},
   };
 }
 
@@ -103,10 +94,10 @@ TEST(ChipsetNetMake, RefusesAQuoteInsideAQuotedText) {
     std::memset(scratch.get(), 0, sizeof(AtLineScratch));
     return make(reinterpret_cast<char*>(scratch.get()), &req);
   };
-  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("bob", "p\"w"))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("b\"ob", ""))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_ILOCKNUM_Cmd, requestWith(2, ilocknum("12\"34", 1))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(2, ipdpcfg("bob", "pw"))), 0);
+  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "p\"w"))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("b\"ob", ""))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("12\"34", 1))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "pw"))), 0);
 }
 
 TEST(ChipsetNetParse, RowsActOnlyForTheirTypes) {
@@ -141,13 +132,13 @@ TEST(ChipsetNetParse, RowsActOnlyForTheirTypes) {
     for (uint8_t type = 1; type <= 4; ++type) {
       const bool acts = std::find(c.acting.begin(), c.acting.end(), type) != c.acting.end();
       const AtResult& res = run.run(c.parse, type, "1,1,1");
-      EXPECT_EQ(res.dataLen != ParseRun::kUntouched, acts) << c.what << " cmdType " << int(type);
+      EXPECT_EQ(res.dataLen != kUntouched, acts) << c.what << " cmdType " << int(type);
       EXPECT_EQ(res.resultClass, 0) << c.what << " cmdType " << int(type);
     }
   }
   for (AtParseFn dataLenZero : {Parse_CMEE_Res, Parse_IPDPCFG_Res, Parse_IPDPACT_Res, Parse_ICSCALL_Res,
                                 Parse_IUSSDMODE_Res}) {
-    EXPECT_EQ(run.run(dataLenZero, 2, "1").dataLen, 0u);
+    EXPECT_EQ(run.run(dataLenZero, kSet, "1").dataLen, 0u);
   }
 }
 
@@ -166,7 +157,7 @@ TEST(ChipsetNetParse, ServiceProviderName) {
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(Parse_TSPN_Res, 3, c.paras).dataLen, 132u) << c.what;
+    EXPECT_EQ(run.run(Parse_TSPN_Res, kRead, c.paras).dataLen, 132u) << c.what;
     EXPECT_EQ(run.block<AtLongTextIntBlock>().text, c.text) << c.what;
     EXPECT_EQ(run.block<AtLongTextIntBlock>().value, c.value) << c.what;
   }
@@ -184,12 +175,16 @@ TEST(ChipsetNetParse, Registration) {
       {"full answer, codes without quotes", "2,1,\"00A1\",\"1B2C\",2", 2, 1, std::string("00A1\0\0\0\0\0\0", 10),
        std::string("1B2C\0\0\0\0\0\0", 10), 2},
       {"mode and state only", "0,1", 0, 1, std::string(10, '\0'), std::string(10, '\0'), 0},
-      {"over-long area code keeps 10 characters without a NUL", "2,1,\"0123456789AB\"", 2, 1, "0123456789",
-       std::string("AB\0\0\0\0\0\0\0\0", 10), 0},
+      {"over-long area code keeps 10 characters without a NUL, the fields behind stay in place",
+       "2,1,\"0123456789AB\",\"1B2C\",2", 2, 1, "0123456789", std::string("1B2C\0\0\0\0\0\0", 10), 2},
+      // A real modem's answer with empty fields: the reading goes on behind the
+      // empty state, and the empty area code holds the mark, as texts here are
+      // not restored.
+      {"empty state", "2,,", 2, 0, std::string("\xFD\0\0\0\0\0\0\0\0\0", 10), std::string(10, '\0'), 0},
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(Parse_CREG_Res, 3, c.paras).dataLen, 32u) << c.what;
+    EXPECT_EQ(run.run(Parse_CREG_Res, kRead, c.paras).dataLen, 32u) << c.what;
     const auto& b = run.block<AtCregResult>();
     EXPECT_EQ(b.n, c.n) << c.what;
     EXPECT_EQ(b.stat, c.stat) << c.what;
@@ -213,28 +208,39 @@ TEST(ChipsetNetParse, IceraSignal) {
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(Parse_ICSQ_Res, 3, c.paras).dataLen, 16u) << c.what;
+    EXPECT_EQ(run.run(Parse_ICSQ_Res, kRead, c.paras).dataLen, 16u) << c.what;
     EXPECT_EQ(std::memcmp(run.result->data, &c.expected, sizeof c.expected), 0) << c.what;
   }
 }
 
 TEST(ChipsetNetParse, NetworkState) {
+  struct Case {
+    const char* what;
+    std::string paras;
+    float value;
+    std::string text1, text2, text3;
+    int value2;
+  };
+  const Case cases[] = {
+      {"full answer", "-12.5,\"LTE\",\"B20\",\"x\",7", -12.5f, "LTE", "B20", "x", 7},
+      {"a text as long as its field fills it", "1,a,b," + std::string(32, 'c') + ",9", 1, "a", "b",
+       std::string(32, 'c'), 9},
+      {"an over-long text is cut and the fields behind it stay in place", "1," + std::string(40, 'a') + ",b,c,9", 1,
+       std::string(36, 'a'), "b", "c", 9},
+      {"an answer not led by a number reads nothing", "LTE,a,b,c,9", 0, "", "", "", 0},
+  };
   ParseRun run;
-  EXPECT_EQ(run.run(Parse_NWSTATE_Res, 1, "-12.5,\"LTE\",\"B20\",\"x\",7").dataLen, 144u);
-  const auto& b = run.block<AtNwstateResult>();
-  EXPECT_FLOAT_EQ(b.value, -12.5f);
-  EXPECT_STREQ(b.text1, "LTE");
-  EXPECT_STREQ(b.text2, "B20");
-  EXPECT_STREQ(b.text3, "x");
-  EXPECT_EQ(b.value2, 7);
+  for (const auto& c : cases) {
+    EXPECT_EQ(run.run(Parse_NWSTATE_Res, kAction, c.paras).dataLen, 144u) << c.what;
+    const auto& b = run.block<AtNwstateResult>();
+    EXPECT_FLOAT_EQ(b.value, c.value) << c.what;
+    EXPECT_EQ(std::string(b.text1, strnlen(b.text1, sizeof b.text1)), c.text1) << c.what;
+    EXPECT_EQ(std::string(b.text2, strnlen(b.text2, sizeof b.text2)), c.text2) << c.what;
+    EXPECT_EQ(std::string(b.text3, strnlen(b.text3, sizeof b.text3)), c.text3) << c.what;
+    EXPECT_EQ(b.value2, c.value2) << c.what;
+  }
 
-  // A text as long as its field fills it; the next field starts right behind.
-  const std::string text3(32, 'c');
-  run.run(Parse_NWSTATE_Res, 1, "1,a,b," + text3 + ",9");
-  EXPECT_EQ(std::string(b.text3, 32), text3);
-  EXPECT_EQ(b.value2, 9);
-
-  for (uint8_t type : {3, 4}) {
+  for (uint8_t type : {kRead, kTest}) {
     EXPECT_EQ(run.run(Parse_NWSTATE_Res, type, "2").dataLen, 4u);
     EXPECT_EQ(run.block<AtIntBlock>().value, 2);
   }
@@ -242,7 +248,7 @@ TEST(ChipsetNetParse, NetworkState) {
 
 TEST(ChipsetNetParse, Numbers) {
   ParseRun run;
-  run.run(Parse_PINNUM_Res, 3, "3, 10, 2, 9");
+  run.run(Parse_PINNUM_Res, kRead, "3, 10, 2, 9");
   const auto& pins = run.block<AtPinnumResult>();
   EXPECT_EQ(run.result->dataLen, 16u);
   EXPECT_EQ(pins.first, 3);
@@ -251,7 +257,7 @@ TEST(ChipsetNetParse, Numbers) {
   EXPECT_EQ(pins.fourth, 9);
 
   for (AtParseFn twoInts : {Parse_IPSYS_Res, Parse_CGREG_Res, Parse_IHPLMN_Res}) {
-    EXPECT_EQ(run.run(twoInts, 3, "1,5").dataLen, 8u);
+    EXPECT_EQ(run.run(twoInts, kRead, "1,5").dataLen, 8u);
     EXPECT_EQ(run.block<AtTwoIntBlock>().first, 1);
     EXPECT_EQ(run.block<AtTwoIntBlock>().second, 5);
   }
@@ -262,16 +268,16 @@ TEST(ChipsetNetParse, Numbers) {
     uint8_t type;
   };
   const OneInt oneInts[] = {
-      {"PPP authentication", Parse_TPPPCONFIGAUTH_Res, 1},
-      {"lock counter", Parse_ILOCKNUM_Rsp, 2},
-      {"GSC read", Parse_IGSC_Res, 3},
+      {"PPP authentication", Parse_TPPPCONFIGAUTH_Res, kAction},
+      {"lock counter", Parse_ILOCKNUM_Rsp, kSet},
+      {"GSC read", Parse_IGSC_Res, kRead},
   };
   for (const auto& c : oneInts) {
     EXPECT_EQ(run.run(c.parse, c.type, "7").dataLen, 4u) << c.what;
     EXPECT_EQ(run.block<AtIntBlock>().value, 7) << c.what;
   }
 
-  EXPECT_EQ(run.run(Parse_IGSC_Res, 4, "4 7").dataLen, 44u);
+  EXPECT_EQ(run.run(Parse_IGSC_Res, kTest, "4 7").dataLen, 44u);
   AtIgscTestResult gsc{};
   gsc.first = 4;
   gsc.second = 7;
@@ -301,12 +307,12 @@ TEST(ChipsetNetParse, UnsolicitedReportSwitchReport) {
 
 TEST(ChipsetNetParse, UnsolicitedControlTestAnswerIsCopied) {
   ParseRun run;
-  EXPECT_EQ(run.run(Parse_TUNSOL_Res, 4, "(\"SM\",\"CM\"),(0-1)").dataLen, 128u);
+  EXPECT_EQ(run.run(Parse_TUNSOL_Res, kTest, "(\"SM\",\"CM\"),(0-1)").dataLen, 128u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(run.result->data), 128),
             std::string("(\"SM\",\"CM\"),(0-1)") + std::string(128 - 17, '\0'));
 
   const std::string longText(300, 'z');
-  run.run(Parse_TUNSOL_Res, 4, longText);
+  run.run(Parse_TUNSOL_Res, kTest, longText);
   EXPECT_EQ(std::string(run.block<AtTunsolTestResult>().text, 128), std::string(128, 'z'));
   EXPECT_EQ(run.result->data[128], 0);
 }

@@ -11,21 +11,10 @@
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
 
-using kovra::cmd::kUnsafeText;
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-
 namespace {
 
-constexpr uint32_t kUntouched = ParseRun::kUntouched;
-
-template <std::size_t N>
-void setText(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(std::strlen(text), N));
-}
+using kovra::cmd::kUnsafeText;
+using namespace kovra::test;
 
 int makeReturn(AtMakeFn make, const AtRequest& req) {
   AtLineScratch scratch{};
@@ -43,40 +32,40 @@ TEST(GeneralMake, QueriesWriteNothingWhateverTheRequest) {
 
 TEST(GeneralMake, CharacterSetIsQuotedAndBounded) {
   AtCscsParams p{};
-  setText(p.charset, "UCS2");
-  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(AT_CMD_SET, p)), "\"UCS2\"");
-  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(AT_CMD_READ, p)), "");
-  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(AT_CMD_SET, p, 31)), "");
+  fill(p.charset, "UCS2");
+  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(kSet, p)), "\"UCS2\"");
+  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(kRead, p)), "");
+  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(kSet, p, 31)), "");
 
   // A name filling the whole array has no NUL: the text stops at the array's end.
   std::memset(p.charset, 'G', sizeof p.charset);
-  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(AT_CMD_SET, p)), "\"" + std::string(32, 'G') + "\"");
+  EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(kSet, p)), "\"" + std::string(32, 'G') + "\"");
 
-  setText(p.charset, "GSM\",1");
-  EXPECT_EQ(makeReturn(Make_Cscs_Cmd, requestWith(AT_CMD_SET, p)), kUnsafeText);
+  fill(p.charset, "GSM\",1");
+  EXPECT_EQ(makeReturn(Make_Cscs_Cmd, requestWith(kSet, p)), kUnsafeText);
 }
 
 TEST(GeneralMake, PinWithAndWithoutNewPin) {
   AtCpinrParams p{};
-  setText(p.pin, "1234");
-  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(AT_CMD_SET, p)), "\"1234\"");
-  setText(p.newpin, "5678");
-  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(AT_CMD_SET, p)), "\"1234\",\"5678\"");
-  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(AT_CMD_READ, p)), "");
-  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(AT_CMD_SET, p, 21)), "");
+  fill(p.pin, "1234");
+  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(kSet, p)), "\"1234\"");
+  fill(p.newpin, "5678");
+  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(kSet, p)), "\"1234\",\"5678\"");
+  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(kRead, p)), "");
+  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(kSet, p, 21)), "");
 
   // A PUK filling its array must not run on into the new PIN.
   std::memset(p.pin, '9', sizeof p.pin);
-  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(AT_CMD_SET, p)), "\"9999999999\",\"5678\"");
+  EXPECT_EQ(makeText(Make_Cpinr_Cmd, requestWith(kSet, p)), "\"9999999999\",\"5678\"");
 }
 
 TEST(GeneralMake, ModePreferencesPrintOneInteger) {
   const AtMakeFn makes[] = {Make_Prefmode_Cmd, Make_Yprefmode_Cmd, Make_Prefmoder_Cmd};
   for (AtMakeFn make : makes) {
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_SET, AtIntBlock{8})), "8");
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_SET, AtIntBlock{-1})), "-1");
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_READ, AtIntBlock{8})), "");
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_SET, AtIntBlock{8}, 8)), "");
+    EXPECT_EQ(makeText(make, requestWith(kSet, AtIntBlock{8})), "8");
+    EXPECT_EQ(makeText(make, requestWith(kSet, AtIntBlock{-1})), "-1");
+    EXPECT_EQ(makeText(make, requestWith(kRead, AtIntBlock{8})), "");
+    EXPECT_EQ(makeText(make, requestWith(kSet, AtIntBlock{8}, 8)), "");
   }
 }
 
@@ -97,7 +86,7 @@ TEST(GeneralParse, PinStateAndRetryCounters) {
   ParseRun run;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const AtResult& r = run.run(Parse_Cpinr_Res, AT_CMD_READ, c.paras);
+    const AtResult& r = run.run(Parse_Cpinr_Res, kRead, c.paras);
     const auto& b = run.block<AtCpinrResult>();
     EXPECT_EQ(r.dataLen, 48u);
     EXPECT_STREQ(b.code, c.code);
@@ -110,15 +99,15 @@ TEST(GeneralParse, PinStateAndRetryCounters) {
 TEST(GeneralParse, PinStateIsBoundedAndGated) {
   ParseRun run;
   // A state text longer than its field is cut to 35 characters and stays terminated.
-  run.run(Parse_Cpinr_Res, AT_CMD_READ, std::string(60, 'S') + ",3,10,3");
+  run.run(Parse_Cpinr_Res, kRead, std::string(60, 'S') + ",3,10,3");
   EXPECT_EQ(std::string(run.block<AtCpinrResult>().code), std::string(35, 'S'));
 
   // A counter far longer than its work field is cut there; the fields before it still count.
-  run.run(Parse_Cpinr_Res, AT_CMD_READ, "SIM PIN,3," + std::string(500, '7') + ",3");
+  run.run(Parse_Cpinr_Res, kRead, "SIM PIN,3," + std::string(500, '7') + ",3");
   EXPECT_EQ(run.block<AtCpinrResult>().retries, 3);
   EXPECT_EQ(run.block<AtCpinrResult>().pinRetries, 0);
 
-  for (uint8_t type : {AT_CMD_ACTION, AT_CMD_SET, AT_CMD_TEST}) {
+  for (uint8_t type : {kAction, kSet, kTest}) {
     EXPECT_EQ(run.run(Parse_Cpinr_Res, type, "READY,,10,3").dataLen, kUntouched);
   }
 }
@@ -130,9 +119,9 @@ TEST(GeneralParse, OneIntegerReadsActOnlyForTheirType) {
     uint8_t type;
   };
   const Case cases[] = {
-      {"+PREFMODE", Parse_Prefmode_Res, AT_CMD_READ},     {"+YPREFMODE", Parse_Yprefmode_Res, AT_CMD_READ},
-      {"^PREFMODE", Parse_Prefmoder_Res, AT_CMD_READ},    {"+YQUERYCARD", Parse_Yquerycard_Res, AT_CMD_READ},
-      {"^HDRCSQ", Parse_HDRCsq_Res, AT_CMD_ACTION},
+      {"+PREFMODE", Parse_Prefmode_Res, kRead},     {"+YPREFMODE", Parse_Yprefmode_Res, kRead},
+      {"^PREFMODE", Parse_Prefmoder_Res, kRead},    {"+YQUERYCARD", Parse_Yquerycard_Res, kRead},
+      {"^HDRCSQ", Parse_HDRCsq_Res, kAction},
   };
   ParseRun run;
   for (const Case& c : cases) {
@@ -141,15 +130,15 @@ TEST(GeneralParse, OneIntegerReadsActOnlyForTheirType) {
     EXPECT_EQ(run.block<AtIntBlock>().value, 8);
     EXPECT_EQ(run.run(c.parse, c.type, "").dataLen, 4u);
     EXPECT_EQ(run.block<AtIntBlock>().value, 0);
-    const uint8_t other = c.type == AT_CMD_READ ? AT_CMD_ACTION : AT_CMD_READ;
+    const uint8_t other = c.type == kRead ? kAction : kRead;
     EXPECT_EQ(run.run(c.parse, other, "8").dataLen, kUntouched);
   }
 }
 
 TEST(GeneralParse, PowerDownAndCharacterSet) {
   ParseRun run;
-  EXPECT_EQ(run.run(Parse_Pwroff_Res, AT_CMD_ACTION, "").dataLen, 0u);
-  EXPECT_EQ(run.run(Parse_Pwroff_Res, AT_CMD_READ, "").dataLen, kUntouched);
+  EXPECT_EQ(run.run(Parse_Pwroff_Res, kAction, "").dataLen, 0u);
+  EXPECT_EQ(run.run(Parse_Pwroff_Res, kRead, "").dataLen, kUntouched);
   for (uint8_t type = 1; type <= 4; ++type) {
     EXPECT_EQ(run.run(Parse_Cscs_Rsp, type, "\"GSM\"").dataLen, kUntouched);
   }
@@ -169,10 +158,10 @@ TEST(GeneralParse, SystemInformation) {
   ParseRun run;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(run.run(Parse_Sysinfo_Rsp, AT_CMD_ACTION, c.paras).dataLen, 20u);
+    EXPECT_EQ(run.run(Parse_Sysinfo_Rsp, kAction, c.paras).dataLen, 20u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(run.block<AtSysinfoResult>().values[i], c.v[i]) << i;
   }
-  EXPECT_EQ(run.run(Parse_Sysinfo_Rsp, AT_CMD_READ, "2,3,0,5,1").dataLen, kUntouched);
+  EXPECT_EQ(run.run(Parse_Sysinfo_Rsp, kRead, "2,3,0,5,1").dataLen, kUntouched);
 }
 
 TEST(GeneralParse, SystemInformationNeverReportsStaleData) {
@@ -186,7 +175,7 @@ TEST(GeneralParse, SystemInformationNeverReportsStaleData) {
   const char text[] = "^SYSINFO:2,4";
   std::memcpy(res.data, text, sizeof text);
   std::memcpy(resp.strResParas, text, sizeof text);
-  res.cmdType = AT_CMD_ACTION;
+  res.cmdType = kAction;
   Parse_Sysinfo_Rsp(&res, &resp);
   const int32_t want[5] = {2, 4, 0, 0, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(run.block<AtSysinfoResult>().values[i], want[i]) << i;

@@ -10,14 +10,9 @@
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
 
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-
 namespace {
 
-constexpr uint32_t kUntouched = ParseRun::kUntouched;
+using namespace kovra::test;
 
 // A field that may legitimately be full, without a NUL.
 template <std::size_t N>
@@ -41,17 +36,17 @@ TEST(InfoMake, OperatorTimeIsSentForAnyTypeButOnlyWithItsBlock) {
   b.value = 5;
   std::memcpy(b.text, "0,8", 3);
   for (uint8_t type = 1; type <= 4; ++type) EXPECT_EQ(makeText(Make_YOPERTE_Cmd, requestWith(type, b)), "5,0,8");
-  EXPECT_EQ(makeText(Make_YOPERTE_Cmd, requestWith(AT_CMD_SET, b, 35)), "");
+  EXPECT_EQ(makeText(Make_YOPERTE_Cmd, requestWith(kSet, b, 35)), "");
 
   std::memset(b.text, 'x', sizeof b.text);  // no NUL: the text ends with its array
-  EXPECT_EQ(makeText(Make_YOPERTE_Cmd, requestWith(AT_CMD_SET, b)), "5," + std::string(32, 'x'));
+  EXPECT_EQ(makeText(Make_YOPERTE_Cmd, requestWith(kSet, b)), "5," + std::string(32, 'x'));
 }
 
 TEST(InfoMake, PacketAddressFormat) {
   const AtFourIntBlock b{1, 0, 1, 0};
-  EXPECT_EQ(makeText(Make_CGPIAF_Cmd, requestWith(AT_CMD_SET, b)), "1,0,1,0");
-  EXPECT_EQ(makeText(Make_CGPIAF_Cmd, requestWith(AT_CMD_READ, b)), "");
-  EXPECT_EQ(makeText(Make_CGPIAF_Cmd, requestWith(AT_CMD_SET, b, 12)), "");
+  EXPECT_EQ(makeText(Make_CGPIAF_Cmd, requestWith(kSet, b)), "1,0,1,0");
+  EXPECT_EQ(makeText(Make_CGPIAF_Cmd, requestWith(kRead, b)), "");
+  EXPECT_EQ(makeText(Make_CGPIAF_Cmd, requestWith(kSet, b, 12)), "");
 }
 
 TEST(InfoMake, GpsTakesAnIntegerAndASignedByte) {
@@ -60,9 +55,9 @@ TEST(InfoMake, GpsTakesAnIntegerAndASignedByte) {
   p.value = 1;
   p.option = static_cast<int8_t>(0xFF);
   for (AtMakeFn make : makes) {
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_SET, p)), "1,-1");
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_SET, p, 5)), "1,-1");  // paramLen is not looked at
-    EXPECT_EQ(makeText(make, requestWith(AT_CMD_READ, p)), "");
+    EXPECT_EQ(makeText(make, requestWith(kSet, p)), "1,-1");
+    EXPECT_EQ(makeText(make, requestWith(kSet, p, 5)), "1,-1");  // paramLen is not looked at
+    EXPECT_EQ(makeText(make, requestWith(kRead, p)), "");
   }
 }
 
@@ -76,12 +71,12 @@ TEST(InfoParse, IntegerAnswers) {
     int32_t v[4];
   };
   const Case cases[] = {
-      {"+CSQ", Parse_Csq_Res, AT_CMD_ACTION, "20,99", 8, {20, 99}},
-      {"+CSQ without ber", Parse_Csq_Res, AT_CMD_ACTION, "31", 8, {31, 0}},
-      {"+YRSSI", Parse_Yrssi_Res, AT_CMD_ACTION, "3,-75,1", 12, {3, -75, 1}},
-      {"+YCRSSI", Parse_YCRSSI_Res, AT_CMD_READ, "1,2", 8, {1, 2}},
-      {"+YLOCK", Parse_YLOCK_Res, AT_CMD_READ, "0,3", 8, {0, 3}},
-      {"+YPINPUK", Parse_Ypinpuk_Res, AT_CMD_TEST, "3,10", 16, {3, 10, 0, 0}},
+      {"+CSQ", Parse_Csq_Res, kAction, "20,99", 8, {20, 99}},
+      {"+CSQ without ber", Parse_Csq_Res, kAction, "31", 8, {31, 0}},
+      {"+YRSSI", Parse_Yrssi_Res, kAction, "3,-75,1", 12, {3, -75, 1}},
+      {"+YCRSSI", Parse_YCRSSI_Res, kRead, "1,2", 8, {1, 2}},
+      {"+YLOCK", Parse_YLOCK_Res, kRead, "0,3", 8, {0, 3}},
+      {"+YPINPUK", Parse_Ypinpuk_Res, kTest, "3,10", 16, {3, 10, 0, 0}},
   };
   ParseRun run;
   for (const Case& c : cases) {
@@ -100,25 +95,25 @@ TEST(InfoParse, IntegerAnswers) {
 TEST(InfoParse, RevisionTexts) {
   ParseRun run;
   // Modem mode, V1 and V2 on lines of their own reach the parse joined by commas.
-  EXPECT_EQ(run.run(Parse_Gmr_Res, AT_CMD_ACTION, "V1,V2,").dataLen, 204u);
+  EXPECT_EQ(run.run(Parse_Gmr_Res, kAction, "V1,V2,").dataLen, 204u);
   const auto& b = run.block<AtGmrResult>();
   EXPECT_STREQ(b.texts[0], "V1");
   EXPECT_STREQ(b.texts[1], "V2");
   EXPECT_STREQ(b.texts[2], "");
 
-  run.run(Parse_Gmr_Res, AT_CMD_ACTION, "3UKP671M3V1.0.0B08 3UKP671M3V1.0.0B08 1  [Jan 07 2008 16:00:00]");
+  run.run(Parse_Gmr_Res, kAction, "3UKP671M3V1.0.0B08 3UKP671M3V1.0.0B08 1  [Jan 07 2008 16:00:00]");
   EXPECT_STREQ(b.texts[0], "3UKP671M3V1.0.0B08");
   EXPECT_STREQ(b.texts[1], "3UKP671M3V1.0.0B08");
   EXPECT_STREQ(b.texts[2], "1");
 
   // An over-long revision is cut to its field; the rest of it is not taken
   // for the next revision.
-  run.run(Parse_Gmr_Res, AT_CMD_ACTION, std::string(100, 'R') + ",V2,V3");
+  run.run(Parse_Gmr_Res, kAction, std::string(100, 'R') + ",V2,V3");
   EXPECT_EQ(std::string(b.texts[0]), std::string(67, 'R'));
   EXPECT_STREQ(b.texts[1], "V2");
   EXPECT_STREQ(b.texts[2], "V3");
 
-  EXPECT_EQ(run.run(Parse_Gmr_Res, AT_CMD_READ, "V1").dataLen, kUntouched);
+  EXPECT_EQ(run.run(Parse_Gmr_Res, kRead, "V1").dataLen, kUntouched);
 }
 
 TEST(InfoParse, IdentityTexts) {
@@ -144,16 +139,16 @@ TEST(InfoParse, IdentityTexts) {
   ParseRun run;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const AtResult& r = run.run(c.parse, AT_CMD_ACTION, c.paras);
+    const AtResult& r = run.run(c.parse, kAction, c.paras);
     ASSERT_NE(r.dataLen, kUntouched);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data), strnlen(reinterpret_cast<const char*>(r.data), r.dataLen)),
               c.want);
-    EXPECT_EQ(run.run(c.parse, AT_CMD_READ, c.paras).dataLen, kUntouched);
+    EXPECT_EQ(run.run(c.parse, kRead, c.paras).dataLen, kUntouched);
   }
-  EXPECT_EQ(run.run(Parse_Cgsn_Res, AT_CMD_ACTION, "1").dataLen, 36u);
-  EXPECT_EQ(run.run(Parse_Cgmi_Res, AT_CMD_ACTION, "1").dataLen, 68u);
-  EXPECT_EQ(run.run(Parse_I1_Res, AT_CMD_ACTION, "1").dataLen, 128u);
-  EXPECT_EQ(run.run(Parse_Cgmm_Res, AT_CMD_ACTION, "1").dataLen, 32u);
+  EXPECT_EQ(run.run(Parse_Cgsn_Res, kAction, "1").dataLen, 36u);
+  EXPECT_EQ(run.run(Parse_Cgmi_Res, kAction, "1").dataLen, 68u);
+  EXPECT_EQ(run.run(Parse_I1_Res, kAction, "1").dataLen, 128u);
+  EXPECT_EQ(run.run(Parse_Cgmm_Res, kAction, "1").dataLen, 32u);
 }
 
 TEST(InfoParse, OwnNumber) {
@@ -174,20 +169,20 @@ TEST(InfoParse, OwnNumber) {
   ParseRun run;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(run.run(Parse_Cnum_Res, AT_CMD_ACTION, c.paras).dataLen, 148u);
+    EXPECT_EQ(run.run(Parse_Cnum_Res, kAction, c.paras).dataLen, 148u);
     EXPECT_STREQ(run.block<AtCnumResult>().alpha, c.alpha);
     EXPECT_STREQ(run.block<AtCnumResult>().number, c.number);
   }
-  EXPECT_EQ(run.run(Parse_Cnum_Res, AT_CMD_ACTION, "").dataLen, kUntouched);
-  EXPECT_EQ(run.run(Parse_Cnum_Res, AT_CMD_READ, "\"x\",\"1\",129").dataLen, kUntouched);
+  EXPECT_EQ(run.run(Parse_Cnum_Res, kAction, "").dataLen, kUntouched);
+  EXPECT_EQ(run.run(Parse_Cnum_Res, kRead, "\"x\",\"1\",129").dataLen, kUntouched);
 
   // Both fields are cut to their widths: the name may fill its field, the number stops at 44.
-  run.run(Parse_Cnum_Res, AT_CMD_ACTION, "\"" + std::string(120, 'n') + "\",\"" + std::string(60, '5') + "\",129");
+  run.run(Parse_Cnum_Res, kAction, "\"" + std::string(120, 'n') + "\",\"" + std::string(60, '5') + "\",129");
   EXPECT_EQ(text(run.block<AtCnumResult>().alpha), std::string(100, 'n'));
   EXPECT_EQ(std::string(run.block<AtCnumResult>().number), std::string(44, '5'));
 
   // Putting the placeholder in front of a text that fills the whole area keeps it terminated.
-  EXPECT_EQ(run.run(Parse_Cnum_Res, AT_CMD_ACTION, "," + std::string(AT_RES_PARAS_SIZE - 2, '1')).dataLen, 148u);
+  EXPECT_EQ(run.run(Parse_Cnum_Res, kAction, "," + std::string(AT_RES_PARAS_SIZE - 2, '1')).dataLen, 148u);
   EXPECT_EQ(run.response->strResParas[AT_RES_PARAS_SIZE - 1], '\0');
 }
 
@@ -210,19 +205,19 @@ TEST(InfoParse, OperatorTimeAnswerAndReport) {
 
 TEST(InfoParse, TimeKeepsItsCommaOnlyInQuotes) {
   ParseRun run;
-  const AtResult& r = run.run(Parse_YTIME_Res, AT_CMD_READ, "\"09/05/03,10:20:30\"");
+  const AtResult& r = run.run(Parse_YTIME_Res, kRead, "\"09/05/03,10:20:30\"");
   EXPECT_EQ(r.dataLen, 32u);
   EXPECT_EQ(r.resultClass, AT_CLASS_OK);
   EXPECT_STREQ(run.block<AtShortTextResult>().text, "09/05/03,10:20:30");
 
-  run.run(Parse_YTIME_Res, AT_CMD_READ, "09/05/03,10:20:30");
+  run.run(Parse_YTIME_Res, kRead, "09/05/03,10:20:30");
   EXPECT_STREQ(run.block<AtShortTextResult>().text, "09/05/03");
   EXPECT_EQ(r.resultClass, AT_CLASS_OK);
 
-  run.run(Parse_YTIME_Res, AT_CMD_READ, std::string(40, '9'));
+  run.run(Parse_YTIME_Res, kRead, std::string(40, '9'));
   EXPECT_EQ(text(run.block<AtShortTextResult>().text), std::string(32, '9'));
 
-  run.run(Parse_YTIME_Res, AT_CMD_ACTION, "\"09/05/03,10:20:30\"");
+  run.run(Parse_YTIME_Res, kAction, "\"09/05/03,10:20:30\"");
   EXPECT_EQ(r.dataLen, kUntouched);
   EXPECT_EQ(r.resultClass, 0);
 }
@@ -232,7 +227,7 @@ TEST(InfoParse, PacketDataAddresses) {
   const auto& b = run.block<AtIpdpaddrResult>();
 
   // IPv4 only: the integer and eight texts, even when the answer holds more.
-  EXPECT_EQ(run.run(Parse_IPDPADDR_Res, AT_CMD_READ,
+  EXPECT_EQ(run.run(Parse_IPDPADDR_Res, kRead,
                     "5, 21.93.217.11, 21.93.217.10, 10.177.0.34, 10.161.171.220, 0.0.0.0, 0.0.0.0, 255.0.0.0, "
                     "255.255.255.0, 21.93.217.10,")
                 .dataLen,
@@ -242,7 +237,7 @@ TEST(InfoParse, PacketDataAddresses) {
   EXPECT_STREQ(b.addresses[7], "255.255.255.0");
   for (int i = 8; i < 16; ++i) EXPECT_STREQ(b.addresses[i], "") << i;
 
-  run.run(Parse_IPDPADDR_Res, AT_CMD_READ,
+  run.run(Parse_IPDPADDR_Res, kRead,
           "1, 0.0.0.0, 0.0.0.0, 193.213.112.4, 130.67.15.198, 0.0.0.0, 0.0.0.0, 0.0.0.0, 0.0.0.0, ::, ::, "
           "2001:4600:4:fff::52, 2001:4600:4:1fff::52, ::, ::, ::, ::");
   EXPECT_EQ(b.value, 1);
@@ -252,16 +247,16 @@ TEST(InfoParse, PacketDataAddresses) {
   EXPECT_STREQ(b.addresses[15], "::");
 
   // Empty fields read as empty texts.
-  run.run(Parse_IPDPADDR_Res, AT_CMD_READ, "2,\"10.0.0.1\",,\"10.0.0.2\"");
+  run.run(Parse_IPDPADDR_Res, kRead, "2,\"10.0.0.1\",,\"10.0.0.2\"");
   EXPECT_STREQ(b.addresses[0], "10.0.0.1");
   EXPECT_STREQ(b.addresses[1], "");
   EXPECT_STREQ(b.addresses[2], "10.0.0.2");
 
-  run.run(Parse_IPDPADDR_Res, AT_CMD_READ, "1," + std::string(100, 'f') + ",10.0.0.1");
+  run.run(Parse_IPDPADDR_Res, kRead, "1," + std::string(100, 'f') + ",10.0.0.1");
   EXPECT_EQ(std::string(b.addresses[0]), std::string(63, 'f'));
   EXPECT_STREQ(b.addresses[1], "10.0.0.1");
 
-  EXPECT_EQ(run.run(Parse_IPDPADDR_Res, AT_CMD_ACTION, "1, 10.0.0.1").dataLen, kUntouched);
+  EXPECT_EQ(run.run(Parse_IPDPADDR_Res, kAction, "1, 10.0.0.1").dataLen, kUntouched);
 }
 
 TEST(InfoParse, GpsPositionReport) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -12,40 +11,28 @@
 
 namespace {
 
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-
-constexpr uint8_t kAction = AT_CMD_ACTION, kSet = AT_CMD_SET, kRead = AT_CMD_READ, kTest = AT_CMD_TEST;
-
-// Fills a fixed field as a host would; a text as long as the field leaves no NUL.
-template <std::size_t N>
-void put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
+using namespace kovra::test;
 
 AtPhonebookWriteParams writeRecord(int index, const char* number, int type, const char* text, int adtype = 0,
                                    const char* number2 = "", const char* number3 = "", const char* email = "") {
   AtPhonebookWriteParams b{};
   b.index = index;
-  put(b.number, number);
+  fill(b.number, number);
   b.type = type;
   b.adtype = adtype;
-  put(b.text, text);
-  put(b.number2, number2);
-  put(b.number3, number3);
-  put(b.email, email);
+  fill(b.text, text);
+  fill(b.number2, number2);
+  fill(b.number3, number3);
+  fill(b.email, email);
   return b;
 }
 
 AtPhonebookShortEntry shortRecord(int index, const char* number, int type, const char* text) {
   AtPhonebookShortEntry b{};
   b.index = index;
-  put(b.number, number);
+  fill(b.number, number);
   b.type = type;
-  put(b.text, text);
+  fill(b.text, text);
   return b;
 }
 
@@ -65,31 +52,22 @@ std::string listingParas(const std::string& name, const std::string& response) {
   return out;
 }
 
-// Settings that select a platform code; every test leaves the settings empty.
-class PhonebookPlatform : public ::testing::Test {
- protected:
-  static void usePlatform(int code) {
-    kovra::ConfigManager::sharedConfigManager()->setSettings(kovra::Value{{"Platform", {{"Code", code}}}});
-  }
-  void TearDown() override { kovra::ConfigManager::sharedConfigManager()->setSettings(kovra::Value::object()); }
-};
-
 // ------------------------------------------------------------------ make side
 
 TEST(PhonebookMake, QuotedStorageAndFindText) {
   AtCpbsParams storage{};
-  put(storage.storage, "SM");
+  fill(storage.storage, "SM");
   EXPECT_EQ(makeText(Make_Cpbs_Cmd, requestWith(kSet, storage)), "\"SM\"");
   EXPECT_EQ(makeText(Make_Cpbs_Cmd, requestWith(kRead, storage)), "") << "read form carries no parameters";
   EXPECT_EQ(makeText(Make_Cpbs_Cmd, requestWith(kSet, storage, 19)), "") << "wrong paramLen";
 
   AtCpbfParams find{};
-  put(find.findtext, "Jo Ann");
+  fill(find.findtext, "Jo Ann");
   EXPECT_EQ(makeText(Make_Cpbf_Cmd, requestWith(kSet, find)), "\"Jo Ann\"");
-  put(find.findtext, std::string(50, 'A'));
+  fill(find.findtext, std::string(50, 'A'));
   EXPECT_EQ(makeText(Make_Cpbf_Cmd, requestWith(kSet, find)), "\"" + std::string(50, 'A') + "\"")
       << "a full field without NUL is taken to its end and no further";
-  put(find.findtext, "Jo\",\"1");
+  fill(find.findtext, "Jo\",\"1");
   AtLineScratch line{};
   const AtRequest req = requestWith(kSet, find);
   EXPECT_EQ(Make_Cpbf_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
@@ -113,79 +91,64 @@ TEST(PhonebookMake, ReadRangeOmitsAZeroSecondIndex) {
   }
 }
 
-TEST(PhonebookMake, IceraWriteForms) {
+TEST(PhonebookMake, WriteForms) {
   struct Case {
     const char* what;
-    AtPhonebookWriteParams block;
+    AtMakeFn make;
+    AtRequest req;
     const char* expected;
   };
-  const Case cases[] = {
-      {"index and type", writeRecord(2, "123", 129, "Bob", 145, "456", "", "b@x.org"),
-       "2,\"123\",129,\"Bob\",,\"456\",145,,\"b@x.org\""},
-      {"no type leaves type and adtype empty", writeRecord(2, "123", 0, "Bob", 145, "456", "", "b@x.org"),
-       "2,\"123\",,\"Bob\",,\"456\",,,\"b@x.org\""},
-      {"no index, no additional number, no e-mail", writeRecord(0, "123", 129, "Bob", 129),
-       ",\"123\",129,\"Bob\",,\"\",129,,\"\""},
-      {"neither index nor type", writeRecord(0, "123", 0, "Bob"), ",\"123\",,\"Bob\",,\"\",,,\"\""},
-      {"name with a blank", writeRecord(7, "", 0, "Jo Ann"), "7,\"\",,\"Jo Ann\",,\"\",,,\"\""},
-      {"erase by index", writeRecord(5, "", 129, ""), "5"},
-      {"nothing to write and no index", writeRecord(0, "", 129, ""), ""},
-      {"the second additional number is not sent", writeRecord(3, "1", 0, "A", 0, "", "999", ""),
-       "3,\"1\",,\"A\",,\"\",,,\"\""},
+  const auto full = [](const AtPhonebookWriteParams& b, uint16_t paramLen = sizeof(AtPhonebookWriteParams)) {
+    return requestWith(kSet, b, paramLen);
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(makeText(Make_Icera_Cpbw_Cmd, requestWith(kSet, c.block)), c.expected) << c.what;
-  }
+  const auto part = [](const AtPhonebookShortEntry& b, uint16_t paramLen = sizeof(AtPhonebookShortEntry)) {
+    return requestWith(kSet, b, paramLen);
+  };
+  const Case cases[] = {
+      {"Icera: index and type", Make_Icera_Cpbw_Cmd, full(writeRecord(2, "123", 129, "Bob", 145, "456", "", "b@x.org")),
+       "2,\"123\",129,\"Bob\",,\"456\",145,,\"b@x.org\""},
+      {"Icera: no type leaves type and adtype empty", Make_Icera_Cpbw_Cmd,
+       full(writeRecord(2, "123", 0, "Bob", 145, "456", "", "b@x.org")), "2,\"123\",,\"Bob\",,\"456\",,,\"b@x.org\""},
+      {"Icera: no index, no additional number, no e-mail", Make_Icera_Cpbw_Cmd,
+       full(writeRecord(0, "123", 129, "Bob", 129)), ",\"123\",129,\"Bob\",,\"\",129,,\"\""},
+      {"Icera: neither index nor type", Make_Icera_Cpbw_Cmd, full(writeRecord(0, "123", 0, "Bob")),
+       ",\"123\",,\"Bob\",,\"\",,,\"\""},
+      {"Icera: name with a blank", Make_Icera_Cpbw_Cmd, full(writeRecord(7, "", 0, "Jo Ann")),
+       "7,\"\",,\"Jo Ann\",,\"\",,,\"\""},
+      {"Icera: erase by index", Make_Icera_Cpbw_Cmd, full(writeRecord(5, "", 129, "")), "5"},
+      {"Icera: nothing to write and no index", Make_Icera_Cpbw_Cmd, full(writeRecord(0, "", 129, "")), ""},
+      {"Icera: the second additional number is not sent", Make_Icera_Cpbw_Cmd,
+       full(writeRecord(3, "1", 0, "A", 0, "", "999", "")), "3,\"1\",,\"A\",,\"\",,,\"\""},
+      {"Icera: short record size", Make_Icera_Cpbw_Cmd, full(writeRecord(1, "1", 0, "A"), 212), ""},
+      {"Icera: test form", Make_Icera_Cpbw_Cmd, requestWith(kTest, writeRecord(1, "1", 0, "A")), ""},
+
+      {"short: index and type", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(3, "123", 129, "Bob")), "3,\"123\",129,\"Bob\""},
+      {"short: no type", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(3, "123", 0, "Bob")), "3,\"123\",,\"Bob\""},
+      {"short: no index", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(0, "123", 145, "Bob")), ",\"123\",145,\"Bob\""},
+      {"short: neither", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(0, "123", 0, "Bob")), ",\"123\",,\"Bob\""},
+      {"short: erase by index", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(9, "", 129, "")), "9"},
+      {"short: nothing to write and no index", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(0, "", 0, "")), ""},
+      {"short: full record size", Make_Quacolmm_Cpbw_Cmd, part(shortRecord(3, "1", 0, "A"), 540), ""},
+
+      {"extended: index and type", Make_Ycpbw_Cmd, full(writeRecord(4, "123", 129, "Bob", 145, "456", "789", "b@x.org")),
+       "4,\"123\",129,\"Bob\",\"456\",\"789\",\"b@x.org\""},
+      {"extended: no type", Make_Ycpbw_Cmd, full(writeRecord(4, "123", 0, "Bob", 0, "456", "789", "")),
+       "4,\"123\",,\"Bob\",\"456\",\"789\",\"\""},
+      {"extended: no index", Make_Ycpbw_Cmd, full(writeRecord(0, "123", 129, "Bob")),
+       ",\"123\",129,\"Bob\",\"\",\"\",\"\""},
+      {"extended: neither", Make_Ycpbw_Cmd, full(writeRecord(0, "", 0, "", 0, "", "", "a@b.c")),
+       ",\"\",,\"\",\"\",\"\",\"a@b.c\""},
+      {"extended: only the second additional number still writes", Make_Ycpbw_Cmd,
+       full(writeRecord(6, "", 0, "", 0, "", "789", "")), "6,\"\",,\"\",\"\",\"789\",\"\""},
+      {"extended: erase by index", Make_Ycpbw_Cmd, full(writeRecord(6, "", 129, "", 129)), "6"},
+      {"extended: nothing to write and no index", Make_Ycpbw_Cmd, full(writeRecord(0, "", 0, "")), ""},
+      {"extended: read form", Make_Ycpbw_Cmd, requestWith(kRead, writeRecord(4, "1", 0, "A")), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
 
   // A full additional-number field holds no NUL: its 81 characters go out, none of the field behind it.
-  auto full = writeRecord(1, "1", 0, "A", 0, std::string(81, '9').c_str(), "888", "");
-  EXPECT_EQ(makeText(Make_Icera_Cpbw_Cmd, requestWith(kSet, full)),
-            "1,\"1\",,\"A\",,\"" + std::string(81, '9') + "\",,,\"\"");
-
-  const auto ok = writeRecord(1, "1", 0, "A");
-  EXPECT_EQ(makeText(Make_Icera_Cpbw_Cmd, requestWith(kSet, ok, 212)), "") << "short record size";
-  EXPECT_EQ(makeText(Make_Icera_Cpbw_Cmd, requestWith(kTest, ok)), "") << "test form";
-}
-
-TEST(PhonebookMake, ShortWriteForms) {
-  struct Case {
-    const char* what;
-    AtPhonebookShortEntry block;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"index and type", shortRecord(3, "123", 129, "Bob"), "3,\"123\",129,\"Bob\""},
-      {"no type", shortRecord(3, "123", 0, "Bob"), "3,\"123\",,\"Bob\""},
-      {"no index", shortRecord(0, "123", 145, "Bob"), ",\"123\",145,\"Bob\""},
-      {"neither", shortRecord(0, "123", 0, "Bob"), ",\"123\",,\"Bob\""},
-      {"erase by index", shortRecord(9, "", 129, ""), "9"},
-      {"nothing to write and no index", shortRecord(0, "", 0, ""), ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(makeText(Make_Quacolmm_Cpbw_Cmd, requestWith(kSet, c.block)), c.expected) << c.what;
-  }
-  EXPECT_EQ(makeText(Make_Quacolmm_Cpbw_Cmd, requestWith(kSet, shortRecord(3, "1", 0, "A"), 540)), "");
-}
-
-TEST(PhonebookMake, ExtendedWriteForms) {
-  struct Case {
-    const char* what;
-    AtPhonebookWriteParams block;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"index and type", writeRecord(4, "123", 129, "Bob", 145, "456", "789", "b@x.org"),
-       "4,\"123\",129,\"Bob\",\"456\",\"789\",\"b@x.org\""},
-      {"no type", writeRecord(4, "123", 0, "Bob", 0, "456", "789", ""), "4,\"123\",,\"Bob\",\"456\",\"789\",\"\""},
-      {"no index", writeRecord(0, "123", 129, "Bob"), ",\"123\",129,\"Bob\",\"\",\"\",\"\""},
-      {"neither", writeRecord(0, "", 0, "", 0, "", "", "a@b.c"), ",\"\",,\"\",\"\",\"\",\"a@b.c\""},
-      {"only the second additional number still writes",
-       writeRecord(6, "", 0, "", 0, "", "789", ""), "6,\"\",,\"\",\"\",\"789\",\"\""},
-      {"erase by index", writeRecord(6, "", 129, "", 129), "6"},
-      {"nothing to write and no index", writeRecord(0, "", 0, ""), ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(makeText(Make_Ycpbw_Cmd, requestWith(kSet, c.block)), c.expected) << c.what;
-  EXPECT_EQ(makeText(Make_Ycpbw_Cmd, requestWith(kRead, writeRecord(4, "1", 0, "A"))), "");
+  const auto wide = writeRecord(1, "1", 0, "A", 0, std::string(81, '9').c_str(), "888", "");
+  EXPECT_EQ(makeText(Make_Icera_Cpbw_Cmd, full(wide)), "1,\"1\",,\"A\",,\"" + std::string(81, '9') + "\",,,\"\"");
 }
 
 TEST(PhonebookMake, CommandsWithoutParameters) {
@@ -194,22 +157,25 @@ TEST(PhonebookMake, CommandsWithoutParameters) {
   }
 }
 
-TEST_F(PhonebookPlatform, WriteFormFollowsThePlatformOfEveryCall) {
+TEST(PhonebookPlatform, WriteFormFollowsThePlatformOfEveryCall) {
   const AtRequest full = requestWith(kSet, writeRecord(2, "123", 129, "Bob", 129, "456", "", "b@x.org"));
   const AtRequest shortReq = requestWith(kSet, shortRecord(2, "123", 129, "Bob"));
-
-  usePlatform(1);
-  EXPECT_EQ(makeText(Make_Cpbw_Cmd, full), "2,\"123\",129,\"Bob\",,\"456\",129,,\"b@x.org\"");
-  EXPECT_EQ(makeText(Make_Cpbw_Cmd, shortReq), "") << "Icera takes the full record only";
-  usePlatform(2);
-  EXPECT_EQ(makeText(Make_Cpbw_Cmd, full), "");
-  EXPECT_EQ(makeText(Make_Cpbw_Cmd, shortReq), "");
-  for (int code : {0, 3}) {
-    usePlatform(code);
-    EXPECT_EQ(makeText(Make_Cpbw_Cmd, shortReq), "2,\"123\",129,\"Bob\"") << code;
-    EXPECT_EQ(makeText(Make_Cpbw_Cmd, full), "") << code;
+  struct Case {
+    int code;
+    const char* fromFull;
+    const char* fromShort;
+  };
+  const Case cases[] = {
+      {1, "2,\"123\",129,\"Bob\",,\"456\",129,,\"b@x.org\"", ""},  // Icera takes the full record only
+      {2, "", ""},
+      {0, "", "2,\"123\",129,\"Bob\""},
+      {3, "", "2,\"123\",129,\"Bob\""},
+  };
+  for (const Case& c : cases) {
+    SettingsScope platform(platformSettings(c.code));
+    EXPECT_EQ(makeText(Make_Cpbw_Cmd, full), c.fromFull) << c.code;
+    EXPECT_EQ(makeText(Make_Cpbw_Cmd, shortReq), c.fromShort) << c.code;
   }
-  kovra::ConfigManager::sharedConfigManager()->setSettings(kovra::Value::object());
   EXPECT_EQ(makeText(Make_Cpbw_Cmd, shortReq), "2,\"123\",129,\"Bob\"") << "no platform setting";
 }
 
@@ -225,18 +191,18 @@ TEST(PhonebookParse, RowsActOnlyForTheirCommandTypes) {
   };
   const Case cases[] = {
       {"+CPBS set", Parse_Cpbs_Res, kSet, 0},
-      {"+CPBS read", Parse_Cpbs_Res, kRead, ParseRun::kUntouched},
+      {"+CPBS read", Parse_Cpbs_Res, kRead, kUntouched},
       {"+CPBW set", Parse_Cpbw_Res, kSet, 0},
-      {"+CPBW action", Parse_Cpbw_Res, kAction, ParseRun::kUntouched},
+      {"+CPBW action", Parse_Cpbw_Res, kAction, kUntouched},
       {"+YCPBW set", Parse_Ycpbw_Res, kSet, 0},
-      {"+YCPBW test", Parse_Ycpbw_Res, kTest, ParseRun::kUntouched},
-      {"+YCPBR read", Parse_Ycpbr_Res, kRead, ParseRun::kUntouched},
-      {"+CPBF test", Parse_Cpbf_Res, kTest, ParseRun::kUntouched},
-      {"Icera +CPBR read", Parse_Icera_Cpbr_Res, kRead, ParseRun::kUntouched},
-      {"+CPBR read", Parse_Quacolmm_Cpbr_Res, kRead, ParseRun::kUntouched},
-      {"%IPBANR set", Parse_IPBANR_Res, kSet, ParseRun::kUntouched},
-      {"+YUSIM set", Parse_Yusim_Res, kSet, ParseRun::kUntouched},
-      {"+YCPBM set", Parse_YCPBM_Rsp, kSet, ParseRun::kUntouched},
+      {"+YCPBW test", Parse_Ycpbw_Res, kTest, kUntouched},
+      {"+YCPBR read", Parse_Ycpbr_Res, kRead, kUntouched},
+      {"+CPBF test", Parse_Cpbf_Res, kTest, kUntouched},
+      {"Icera +CPBR read", Parse_Icera_Cpbr_Res, kRead, kUntouched},
+      {"+CPBR read", Parse_Quacolmm_Cpbr_Res, kRead, kUntouched},
+      {"%IPBANR set", Parse_IPBANR_Res, kSet, kUntouched},
+      {"+YUSIM set", Parse_Yusim_Res, kSet, kUntouched},
+      {"+YCPBM set", Parse_YCPBM_Rsp, kSet, kUntouched},
   };
   for (const auto& c : cases) EXPECT_EQ(run.run(c.parse, c.cmdType, "1,\"2\",129,\"x\"").dataLen, c.dataLen) << c.what;
 }
@@ -330,20 +296,25 @@ TEST(PhonebookParse, ShortListing) {
   EXPECT_STREQ(list.entries[2].text, "My Tempo");
 }
 
-TEST_F(PhonebookPlatform, ReadFormFollowsThePlatformOfEveryCall) {
+TEST(PhonebookPlatform, ReadFormFollowsThePlatformOfEveryCall) {
   ParseRun run;
   const std::string paras = "5,\"123\",129,\"Bob\"";
-  usePlatform(1);
-  EXPECT_EQ(run.run(Parse_Cpbr_Res, kSet, paras).dataLen, sizeof(AtPhonebookListResult));
-  EXPECT_STREQ(run.block<AtPhonebookListResult>().entries[0].text, "Bob");
-  usePlatform(2);
-  EXPECT_EQ(run.run(Parse_Cpbr_Res, kSet, paras).dataLen, ParseRun::kUntouched);
-  EXPECT_EQ(run.run(Parse_Cpbr_Res, kTest, "(1-250),40,14").dataLen, ParseRun::kUntouched);
-  usePlatform(7);
-  EXPECT_EQ(run.run(Parse_Cpbr_Res, kSet, paras).dataLen, sizeof(AtPhonebookShortListResult));
-  EXPECT_EQ(run.block<AtPhonebookShortListResult>().entries[0].type, 129);
-  usePlatform(1);
-  EXPECT_EQ(run.run(Parse_Cpbr_Res, kTest, "(1-250),40,14,0,0,50").dataLen, 28u);
+  {
+    SettingsScope icera(platformSettings(1));
+    EXPECT_EQ(run.run(Parse_Cpbr_Res, kSet, paras).dataLen, sizeof(AtPhonebookListResult));
+    EXPECT_STREQ(run.block<AtPhonebookListResult>().entries[0].text, "Bob");
+    EXPECT_EQ(run.run(Parse_Cpbr_Res, kTest, "(1-250),40,14,0,0,50").dataLen, 28u);
+  }
+  {
+    SettingsScope noPhonebook(platformSettings(2));
+    EXPECT_EQ(run.run(Parse_Cpbr_Res, kSet, paras).dataLen, kUntouched);
+    EXPECT_EQ(run.run(Parse_Cpbr_Res, kTest, "(1-250),40,14").dataLen, kUntouched);
+  }
+  {
+    SettingsScope other(platformSettings(7));
+    EXPECT_EQ(run.run(Parse_Cpbr_Res, kSet, paras).dataLen, sizeof(AtPhonebookShortListResult));
+    EXPECT_EQ(run.block<AtPhonebookShortListResult>().entries[0].type, 129);
+  }
 }
 
 TEST(PhonebookParse, ExtendedListingCutsLongTextsWithoutShiftingFields) {
@@ -403,6 +374,13 @@ TEST(PhonebookParse, ListingsLargerThanTheBlock) {
   EXPECT_EQ(strnlen(last.text, sizeof last.text), 119u);
   EXPECT_EQ(std::strlen(last.number2), 80u);
   EXPECT_EQ(std::strlen(last.email), 162u);
+
+  // The short form reads the same lines with the fields it knows; its name keeps a NUL too.
+  run.run(Parse_Quacolmm_Cpbr_Res, kSet, paras);
+  const auto& shortLast = run.block<AtPhonebookShortListResult>().entries[299];
+  EXPECT_EQ(std::strlen(shortLast.number), 80u);
+  EXPECT_EQ(shortLast.type, 129);
+  EXPECT_EQ(strnlen(shortLast.text, sizeof shortLast.text), 119u);
 
   // An entry of 2048 characters or more ends the split there.
   const std::string tooLong = "2,\"" + std::string(2100, '9') + "\",129,\"X\"";

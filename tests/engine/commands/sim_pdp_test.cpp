@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,31 +12,21 @@
 
 namespace {
 
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-
-// Fills a text field; a text as long as the field leaves it without a NUL.
-template <std::size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(std::strlen(text), N));
-}
+using namespace kovra::test;
 
 AtCpinParams cpin(const char* pin, const char* newpin) {
   AtCpinParams b{};
-  put(b.pin, pin);
-  put(b.newpin, newpin);
+  fill(b.pin, pin);
+  fill(b.newpin, newpin);
   return b;
 }
 
 AtCgdcontParams cgdcont(int cid, const char* apn, const char* address) {
   AtCgdcontParams b{};
   b.cid = cid;
-  put(b.pdpType, "IP");
-  put(b.apn, apn);
-  put(b.pdpAddress, address);
+  fill(b.pdpType, "IP");
+  fill(b.apn, apn);
+  fill(b.pdpAddress, address);
   b.dataCompression = 0;
   b.headerCompression = 1;
   std::memset(b.unused, 'x', sizeof b.unused);  // never on the line
@@ -55,52 +44,52 @@ struct MakeCase {
 
 std::vector<MakeCase> makeCases() {
   AtCpwdParams cpwd{};
-  put(cpwd.facility, "SC");
-  put(cpwd.oldpassword, "1234");
-  put(cpwd.newpassword, "5678");
+  fill(cpwd.facility, "SC");
+  fill(cpwd.oldpassword, "1234");
+  fill(cpwd.newpassword, "5678");
   AtYpswdBlock ypswd{};
-  put(ypswd.password, "secret");
+  fill(ypswd.password, "secret");
   AtYcapnBlock ycapn{};
-  put(ycapn.first, "\"cmnet\"");
-  put(ycapn.second, "1");
+  fill(ycapn.first, "\"cmnet\"");
+  fill(ycapn.second, "1");
   AtYpdpcfgParams ypdpcfg{};
   ypdpcfg.cid = 1;
-  put(ypdpcfg.pdpType, "IP");
-  put(ypdpcfg.apn, "internet");
+  fill(ypdpcfg.pdpType, "IP");
+  fill(ypdpcfg.apn, "internet");
   ypdpcfg.authType = 2;
-  put(ypdpcfg.user, "user");
-  put(ypdpcfg.password, "pw");
+  fill(ypdpcfg.user, "user");
+  fill(ypdpcfg.password, "pw");
 
   return {
-      {"PIN alone", Make_Cpin_Cmd, requestWith(2, cpin("1234", "")), "\"1234\""},
-      {"PUK and new PIN", Make_Cpin_Cmd, requestWith(2, cpin("12345678", "4321")), "\"12345678\",\"4321\""},
-      {"PIN filling its array stops at the array", Make_Cpin_Cmd, requestWith(2, cpin("0123456789", "")),
+      {"PIN alone", Make_Cpin_Cmd, requestWith(kSet, cpin("1234", "")), "\"1234\""},
+      {"PUK and new PIN", Make_Cpin_Cmd, requestWith(kSet, cpin("12345678", "4321")), "\"12345678\",\"4321\""},
+      {"PIN filling its array stops at the array", Make_Cpin_Cmd, requestWith(kSet, cpin("0123456789", "")),
        "\"0123456789\""},
-      {"PIN read request carries nothing", Make_Cpin_Cmd, requestWith(3, cpin("1234", "")), ""},
-      {"PIN with a wrong paramLen", Make_Cpin_Cmd, requestWith(2, cpin("1234", ""), 21), ""},
-      {"password change", Make_Cpwd_Cmd, requestWith(2, cpwd), "\"SC\",\"1234\",\"5678\""},
-      {"maker's password", Make_YPSWD_Cmd, requestWith(2, ypswd), "\"secret\""},
-      {"maker's PIN command", Make_Yvpin_Cmd, requestWith(2, one(1)), "1"},
-      {"attach", Make_CGATT_Cmd, requestWith(2, one(1)), "1"},
-      {"functionality level", Make_CFUN_Cmd, requestWith(2, one(4)), "4"},
-      {"IPv6 configuration", Make_IPV6CFG_Cmd, requestWith(2, one(3)), "3"},
-      {"serial rate", Make_Ipr_Cmd, requestWith(2, one(115200)), "115200"},
-      {"serial rate with a wrong paramLen", Make_Ipr_Cmd, requestWith(2, one(115200), 8), ""},
-      {"context activation", Make_YPDPACT_Cmd, requestWith(2, AtTwoIntBlock{1, 0}), "1,0"},
-      {"maker's APN values go out as they stand", Make_YCAPN_Cmd, requestWith(2, ycapn), "\"cmnet\",1"},
-      {"maker's context configuration", Make_YPDPCFG_Cmd, requestWith(2, ypdpcfg),
+      {"PIN read request carries nothing", Make_Cpin_Cmd, requestWith(kRead, cpin("1234", "")), ""},
+      {"PIN with a wrong paramLen", Make_Cpin_Cmd, requestWith(kSet, cpin("1234", ""), 21), ""},
+      {"password change", Make_Cpwd_Cmd, requestWith(kSet, cpwd), "\"SC\",\"1234\",\"5678\""},
+      {"maker's password", Make_YPSWD_Cmd, requestWith(kSet, ypswd), "\"secret\""},
+      {"maker's PIN command", Make_Yvpin_Cmd, requestWith(kSet, one(1)), "1"},
+      {"attach", Make_CGATT_Cmd, requestWith(kSet, one(1)), "1"},
+      {"functionality level", Make_CFUN_Cmd, requestWith(kSet, one(4)), "4"},
+      {"IPv6 configuration", Make_IPV6CFG_Cmd, requestWith(kSet, one(3)), "3"},
+      {"serial rate", Make_Ipr_Cmd, requestWith(kSet, one(115200)), "115200"},
+      {"serial rate with a wrong paramLen", Make_Ipr_Cmd, requestWith(kSet, one(115200), 8), ""},
+      {"context activation", Make_YPDPACT_Cmd, requestWith(kSet, AtTwoIntBlock{1, 0}), "1,0"},
+      {"maker's APN values go out as they stand", Make_YCAPN_Cmd, requestWith(kSet, ycapn), "\"cmnet\",1"},
+      {"maker's context configuration", Make_YPDPCFG_Cmd, requestWith(kSet, ypdpcfg),
        "1,\"IP\",\"internet\",2,\"user\",\"pw\""},
-      {"context with APN and address", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "internet", "10.0.0.1")),
+      {"context with APN and address", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "internet", "10.0.0.1")),
        "1,\"IP\",\"internet\",\"10.0.0.1\",0,1"},
-      {"context with APN only", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "internet", "")),
+      {"context with APN only", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "internet", "")),
        "1,\"IP\",\"internet\",,0,1"},
-      {"context with address only", Make_Cgdcont_Cmd, requestWith(2, cgdcont(2, "", "10.0.0.1")),
+      {"context with address only", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(2, "", "10.0.0.1")),
        "2,\"IP\",,\"10.0.0.1\",0,1"},
-      {"default context without APN keeps its type", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "", "")),
+      {"default context without APN keeps its type", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "", "")),
        "1,\"IP\",,,0,1"},
-      {"context 0 counts as the default", Make_Cgdcont_Cmd, requestWith(2, cgdcont(0, "", "")), "0,\"IP\",,,0,1"},
-      {"other context without APN is removed", Make_Cgdcont_Cmd, requestWith(2, cgdcont(3, "", "")), "3"},
-      {"context with a wrong paramLen", Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "internet", ""), 188), ""},
+      {"context 0 counts as the default", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(0, "", "")), "0,\"IP\",,,0,1"},
+      {"other context without APN is removed", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(3, "", "")), "3"},
+      {"context with a wrong paramLen", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "internet", ""), 188), ""},
   };
 }
 
@@ -114,13 +103,13 @@ TEST(SimPdpMake, RefusesAQuoteInsideAQuotedText) {
     std::memset(scratch.get(), 0, sizeof(AtLineScratch));
     return make(reinterpret_cast<char*>(scratch.get()), &req);
   };
-  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(2, cpin("12\",\"34", ""))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(2, cpin("1234", "5\"6"))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_Cgdcont_Cmd, requestWith(2, cgdcont(1, "a\"pn", ""))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(kSet, cpin("12\",\"34", ""))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(kSet, cpin("1234", "5\"6"))), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "a\"pn", ""))), kovra::cmd::kUnsafeText);
   AtYpdpcfgParams ypdpcfg{};
-  put(ypdpcfg.password, "p\"w");
-  EXPECT_EQ(rc(Make_YPDPCFG_Cmd, requestWith(2, ypdpcfg)), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(2, cpin("1234", ""))), 0);
+  fill(ypdpcfg.password, "p\"w");
+  EXPECT_EQ(rc(Make_YPDPCFG_Cmd, requestWith(kSet, ypdpcfg)), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(kSet, cpin("1234", ""))), 0);
 }
 
 // Answers that carry no data: dataLen 0 for the set reply and nothing for a
@@ -140,14 +129,14 @@ TEST(SimPdpParse, SetRepliesGiveNoData) {
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(c.parse, 2, "1").dataLen, 0u) << c.what;
-    for (uint8_t type : {1, 4}) EXPECT_EQ(run.run(c.parse, type, "1").dataLen, ParseRun::kUntouched) << c.what;
+    EXPECT_EQ(run.run(c.parse, kSet, "1").dataLen, 0u) << c.what;
+    for (uint8_t type : {kAction, kTest}) EXPECT_EQ(run.run(c.parse, type, "1").dataLen, kUntouched) << c.what;
     if (!c.readsAnswer) {
-      EXPECT_EQ(run.run(c.parse, 3, "1").dataLen, ParseRun::kUntouched) << c.what;
+      EXPECT_EQ(run.run(c.parse, kRead, "1").dataLen, kUntouched) << c.what;
     }
   }
   for (AtParseFn readOnly : {Parse_Yvpin_Res, Parse_YPSWD_Res, Parse_YCAPN_Res}) {
-    EXPECT_EQ(run.run(readOnly, 2, "1,2").dataLen, ParseRun::kUntouched);
+    EXPECT_EQ(run.run(readOnly, kSet, "1,2").dataLen, kUntouched);
   }
 }
 
@@ -164,7 +153,7 @@ TEST(SimPdpParse, PinStateIsTheRawText) {
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(Parse_Cpin_Res, 3, c.paras).dataLen, 20u) << c.what;
+    EXPECT_EQ(run.run(Parse_Cpin_Res, kRead, c.paras).dataLen, 20u) << c.what;
     EXPECT_STREQ(run.block<AtCpinResult>().state, c.state) << c.what;
   }
 }
@@ -183,7 +172,7 @@ TEST(SimPdpParse, MakersPasswordIsRestoredAndMayFillItsField) {
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(Parse_YPSWD_Res, 3, c.paras).dataLen, 10u) << c.what;
+    EXPECT_EQ(run.run(Parse_YPSWD_Res, kRead, c.paras).dataLen, 10u) << c.what;
     EXPECT_EQ(std::string(run.block<AtYpswdBlock>().password, 10), c.password) << c.what;
     EXPECT_EQ(run.result->data[10], 0) << c.what;
   }
@@ -205,7 +194,7 @@ TEST(SimPdpParse, MakersApnValuesKeepTheirQuotes) {
   };
   ParseRun run;
   for (const auto& c : cases) {
-    EXPECT_EQ(run.run(Parse_YCAPN_Res, 3, c.paras).dataLen, 256u) << c.what;
+    EXPECT_EQ(run.run(Parse_YCAPN_Res, kRead, c.paras).dataLen, 256u) << c.what;
     EXPECT_EQ(run.block<AtYcapnBlock>().first, c.first) << c.what;
     EXPECT_EQ(run.block<AtYcapnBlock>().second, c.second) << c.what;
   }
@@ -213,12 +202,12 @@ TEST(SimPdpParse, MakersApnValuesKeepTheirQuotes) {
 
 TEST(SimPdpParse, ReadsNumbers) {
   ParseRun run;
-  EXPECT_EQ(run.run(Parse_Ipr_Res, 3, "115200").dataLen, 4u);
+  EXPECT_EQ(run.run(Parse_Ipr_Res, kRead, "115200").dataLen, 4u);
   EXPECT_EQ(run.block<AtIntBlock>().value, 115200);
-  EXPECT_EQ(run.run(Parse_Ipr_Res, 3, "").dataLen, 4u);
+  EXPECT_EQ(run.run(Parse_Ipr_Res, kRead, "").dataLen, 4u);
   EXPECT_EQ(run.block<AtIntBlock>().value, 0);
 
-  EXPECT_EQ(run.run(Parse_Yvpin_Res, 3, "3,10").dataLen, 8u);
+  EXPECT_EQ(run.run(Parse_Yvpin_Res, kRead, "3,10").dataLen, 8u);
   EXPECT_EQ(run.block<AtTwoIntBlock>().first, 3);
   EXPECT_EQ(run.block<AtTwoIntBlock>().second, 10);
 }
@@ -226,7 +215,7 @@ TEST(SimPdpParse, ReadsNumbers) {
 TEST(SimPdpParse, FunctionalityLevelIsTracedAndRead) {
   ParseRun run;
   testing::internal::CaptureStdout();
-  run.run(Parse_CFUN_Res, 3, "4,0");
+  run.run(Parse_CFUN_Res, kRead, "4,0");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "[bk_atdecode Parse_Cfun_Res] pResLine->strResParas = 4,0\n");
   EXPECT_EQ(run.result->dataLen, 4u);
@@ -242,8 +231,8 @@ TEST(SimPdpParse, ContextActivationReport) {
     EXPECT_EQ(run.block<AtTwoIntBlock>().first, 1) << int(type);
     EXPECT_EQ(run.block<AtTwoIntBlock>().second, 0) << int(type);
   }
-  EXPECT_EQ(run.run(Parse_YPDPACT_Res, 2, "1,0").resultClass, 0);
-  EXPECT_EQ(run.run(Parse_YPDPACT_Res, 3, "1,0").resultClass, 0);
+  EXPECT_EQ(run.run(Parse_YPDPACT_Res, kSet, "1,0").resultClass, 0);
+  EXPECT_EQ(run.run(Parse_YPDPACT_Res, kRead, "1,0").resultClass, 0);
 }
 
 }  // namespace

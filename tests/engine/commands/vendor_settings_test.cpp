@@ -10,22 +10,7 @@
 
 namespace {
 
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestWith;
-
-constexpr uint8_t kAction = AT_CMD_ACTION;
-constexpr uint8_t kSet = AT_CMD_SET;
-constexpr uint8_t kRead = AT_CMD_READ;
-constexpr uint8_t kTest = AT_CMD_TEST;
-constexpr uint32_t kUntouched = ParseRun::kUntouched;
-
-// Copies text into a field; a text as long as the field leaves no NUL.
-template <std::size_t N>
-void fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
+using namespace kovra::test;
 
 // ------------------------------------------------------------------- make
 

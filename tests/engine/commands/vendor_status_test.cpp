@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,21 +15,16 @@
 
 namespace {
 
+using kovra::test::fill;
+using kovra::test::kRead;
+using kovra::test::kSet;
+using kovra::test::kTest;
+using kovra::test::kUntouched;
 using kovra::test::makeText;
 using kovra::test::ParseRun;
-using kovra::test::requestOfType;
 using kovra::test::requestWith;
 
-constexpr uint8_t kSet = AT_CMD_SET;
-constexpr uint8_t kRead = AT_CMD_READ;
-constexpr uint8_t kTest = AT_CMD_TEST;
 constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
-
-template <std::size_t N>
-void fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
 
 // The parameter text of one recorded response: what follows the name and
 // ": " on its only line, as the dispatch hands it over.
@@ -201,7 +197,7 @@ TEST(VendorStatusParse, EachParseActsOnlyForTheCommandTypesOfItsRow) {
   for (const Case& c : cases) {
     for (int type = 0; type <= 5; ++type) {
       const AtResult& r = run.run(c.parse, static_cast<uint8_t>(type), "1,2");
-      EXPECT_EQ(r.dataLen != ParseRun::kUntouched, c.acting.count(type) == 1) << c.what << " cmdType " << type;
+      EXPECT_EQ(r.dataLen != kUntouched, c.acting.count(type) == 1) << c.what << " cmdType " << type;
       EXPECT_EQ(r.resultClass, 0) << c.what;
     }
     c.parse(nullptr, run.response.get());
@@ -355,6 +351,32 @@ TEST(VendorStatusParse, SignalAndServiceInformation) {
   EXPECT_EQ(a.values[0], 2);
   EXPECT_EQ(a.values[4], 6);
   EXPECT_STREQ(a.text6, "tail");
+}
+
+TEST(VendorStatusParse, EmptyIntegerFieldsKeepTheFieldsBehindThemInPlace) {
+  // Values the modem does not know yet arrive as empty fields; what follows
+  // them is still read into its own field.
+  ParseRun run;
+  run.run(Parse_YGETSINFO_Res, kRead, "\"CHINA MOBILE\",\"CMCC\",\"WCDMA\",\"HSPA\",,,\"46000\",\"460001234567890\"");
+  const auto& s = run.block<AtYgetsinfoResult>();
+  EXPECT_EQ(s.value1, 0);
+  EXPECT_EQ(s.value2, 0);
+  EXPECT_STREQ(s.text5, "46000");
+  EXPECT_STREQ(s.text6, "460001234567890");
+
+  run.run(Parse_YAIRINFO_Res, kRead, "\"a\",\"b\",\"c\",\"d\",,\"e f\",2,,4,5,6,\"tail\"");
+  const auto& a = run.block<AtYairinfoResult>();
+  EXPECT_EQ(a.value1, 0);
+  EXPECT_STREQ(a.text5, "e f");
+  EXPECT_EQ(std::vector<int32_t>(std::begin(a.values), std::end(a.values)), (std::vector<int32_t>{2, 0, 4, 5, 6}));
+  EXPECT_STREQ(a.text6, "tail");
+
+  run.run(Parse_Ycsm_Res, kReport, "1,,\"abc def\",3");
+  const auto& ycsm = run.block<AtYcsmResult>();
+  EXPECT_EQ(ycsm.value1, 1);
+  EXPECT_EQ(ycsm.value2, 0);
+  EXPECT_STREQ(ycsm.text, "abc def");
+  EXPECT_EQ(ycsm.value3, 3);
 }
 
 TEST(VendorStatusParse, TextsAsWideAsTheirFieldAreCutWithTheirNul) {
