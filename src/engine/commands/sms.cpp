@@ -4,10 +4,9 @@
 // identity and the maker's status tag of a stored message. Messages travel
 // in PDU mode as hexadecimal text and are never decoded here.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
@@ -24,63 +23,23 @@ constexpr const char* kYtagKey = "SMS_SetYtagStatus_ForNewMsg";
 // The <stat> of a +CMGR answer that gives none.
 constexpr int32_t kNoStat = 5;
 
-// A whole field of a tokenised text: the tokeniser converts no text longer
-// than AT_TOKEN_LIMIT, so a field scanned with "%2047s" is never split. Text
-// fields that other fields follow are scanned whole into such a buffer and
-// cut afterwards: a field longer than its width (a name in UCS2 hex, say)
-// must not spill into the fields behind it.
-static_assert(AT_TOKEN_LIMIT == 2047, "the whole-field scans below use %2047s");
-using WholeField = char[AT_TOKEN_LIMIT + 1];
-
-// Puts a scanned text into its field, at most maxChars characters, and
-// undoes the tokeniser's marks.
-template <std::size_t N>
-void putText(char (&field)[N], const char* scanned, std::size_t maxChars = N - 1) {
-  copyField(field, scanned, maxChars);
-  Restore_At_String_Para(field);
-}
-
-// A text scanned straight into its field (the width is below the field size).
-template <std::size_t N>
-void restore(char (&field)[N]) {
-  Restore_At_String_Para(field);
-}
-
-// sscanf separates fields at the blanks of isspace; so does this.
-bool isFieldGap(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-int countFields(const char* text) {
+// The number of blank-separated fields of a tokenised text.
+int fieldCount(const char* text) {
+  FieldReader fields(text, false);
   int count = 0;
-  for (const char* p = text; *p != '\0';) {
-    while (isFieldGap(*p)) ++p;
-    if (*p == '\0') break;
-    ++count;
-    while (*p != '\0' && !isFieldGap(*p)) ++p;
-  }
+  while (fields.skip().ok()) ++count;
   return count;
-}
-
-// The start of field k (from 0) of a text that has more than k fields.
-const char* fieldAt(const char* text, int k) {
-  const char* p = text;
-  for (;;) {
-    while (isFieldGap(*p)) ++p;
-    if (k-- == 0) return p;
-    while (*p != '\0' && !isFieldGap(*p)) ++p;
-  }
 }
 
 // <index>,<stat>,[<alpha>],<length>,"<pdu>": one entry of a listing
 void parseListedMessage(AtCmglMessage& m, char* entry) {
   PreProc_At_Res_ParaLine(entry);
-  int index = 0, stat = 0, length = 0;
-  WholeField alpha = {};
-  std::sscanf(entry, "%d %d %2047s %d %354s", &index, &stat, alpha, &length, m.pdu);
-  m.index = index;
-  m.stat = stat;
-  putText(m.alpha, alpha, AT_CMGL_ALPHA_CHARS);
-  m.length = length;
-  restore(m.pdu);
+  FieldReader(entry)
+      .integer(m.index)
+      .integer(m.stat)
+      .text(m.alpha, AT_CMGL_ALPHA_CHARS)
+      .integer(m.length)
+      .text(m.pdu, AT_CMGL_PDU_CHARS);
 }
 
 // <mem>,<index>: where a new message or status report was stored
@@ -88,11 +47,7 @@ int parseStorageReport(AtResult* res, ParsedResponse* resp) {
   if (!acceptsAny(res, resp)) return 0;
   auto& b = startResult<AtCmtiResult>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  WholeField mem = {};
-  int index = 0;
-  std::sscanf(paras(resp), "%2047s %d", mem, &index);
-  putText(b.mem, mem, 10);
-  b.index = index;
+  FieldReader(paras(resp)).text(b.mem, 10).integer(b.index);
   res->resultClass = AT_CLASS_OK;
   return 0;
 }
@@ -102,10 +57,16 @@ int parseSendReply(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kSet)) return 0;
   auto& b = startResult<AtCmgsResult>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  int mr = 0;
-  std::sscanf(paras(resp), "%d %500s", &mr, b.ackpdu);
-  b.mr = mr;
-  restore(b.ackpdu);
+  FieldReader(paras(resp)).integer(b.mr).text(b.ackpdu, 500);
+  return 0;
+}
+
+// <length>,<pdu>: a report whose PDU follows unquoted, at most pduChars of it kept
+int parsePduReport(AtResult* res, ParsedResponse* resp, std::size_t pduChars) {
+  if (!acceptsAny(res, resp)) return 0;
+  auto& b = startResult<AtPduResult>(res);
+  PreProc_At_Res_ParaLine(paras(resp));
+  FieldReader(paras(resp)).integer(b.length).text(b.pdu, pduChars);
   return 0;
 }
 
@@ -153,12 +114,16 @@ int Parse_Cpms_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtCpmsReadResult>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  WholeField mem1 = {}, mem2 = {}, mem3 = {};
-  std::sscanf(paras(resp), "%2047s %d %d %2047s %d %d %2047s %d %d", mem1, &b.used1, &b.total1, mem2, &b.used2,
-              &b.total2, mem3, &b.used3, &b.total3);
-  putText(b.mem1, mem1, 10);
-  putText(b.mem2, mem2, 10);
-  putText(b.mem3, mem3, 10);
+  FieldReader(paras(resp))
+      .text(b.mem1, 10)
+      .integer(b.used1)
+      .integer(b.total1)
+      .text(b.mem2, 10)
+      .integer(b.used2)
+      .integer(b.total2)
+      .text(b.mem3, 10)
+      .integer(b.used3)
+      .integer(b.total3);
   return 0;
 }
 
@@ -178,10 +143,7 @@ int Parse_Csca_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtCscaResult>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  WholeField sca = {};
-  std::sscanf(paras(resp), "%2047s %32s", sca, b.tosca);
-  putText(b.sca, sca, 32);
-  restore(b.tosca);
+  FieldReader(paras(resp)).text(b.sca, 32).text(b.tosca, 32);
   return 0;
 }
 
@@ -211,19 +173,14 @@ int Parse_Cmgr_Res(AtResult* res, ParsedResponse* resp) {
   auto& b = startResult<AtCmgrResult>(res);
   char* text = paras(resp);
   PreProc_At_Res_ParaLine(text);
-  int stat = 0, length = 0;
-  WholeField alpha = {};
+  FieldReader fields(text);
   // A leading blank means the <stat> field was empty.
   if (text[0] == ' ') {
-    stat = kNoStat;
-    std::sscanf(text, "%2047s %d %700s", alpha, &length, b.pdu);
+    b.stat = kNoStat;
   } else {
-    std::sscanf(text, "%d %2047s %d %700s", &stat, alpha, &length, b.pdu);
+    fields.integer(b.stat);
   }
-  b.stat = stat;
-  putText(b.alpha, alpha, 32);
-  b.length = length;
-  restore(b.pdu);
+  fields.text(b.alpha, 32).integer(b.length).text(b.pdu, 700);
   return 0;
 }
 
@@ -330,39 +287,16 @@ int Parse_Cmt_Res(AtResult* res, ParsedResponse* resp) {
   // An empty <alpha> leaves only a leading blank; a given one, even a
   // numeric one, is a field of its own in front of <length> and <pdu>, which
   // are therefore always the last two fields.
-  const int fields = countFields(text);
-  const char* from = fields >= 3 ? fieldAt(text, fields - 2) : text;
-  int length = 0;
-  char pdu[sizeof b.pdu + 1] = {};
-  std::sscanf(from, "%d %704s", &length, pdu);
-  b.length = length;
-  putText(b.pdu, pdu);
+  FieldReader fields(text);
+  for (int k = fieldCount(text); k > 2; --k) fields.skip();
+  fields.integer(b.length).text(b.pdu);
   return 0;
 }
 
 // +CDS: <length>,<pdu>, a report
-int Parse_Cds_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsAny(res, resp)) return 0;
-  auto& b = startResult<AtPduResult>(res);
-  PreProc_At_Res_ParaLine(paras(resp));
-  int length = 0;
-  std::sscanf(paras(resp), "%d %700s", &length, b.pdu);
-  b.length = length;
-  restore(b.pdu);
-  return 0;
-}
-
+int Parse_Cds_Res(AtResult* res, ParsedResponse* resp) { return parsePduReport(res, resp, 700); }
 // +CBM: <length>,<pdu>, a report
-int Parse_CBM_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsAny(res, resp)) return 0;
-  auto& b = startResult<AtPduResult>(res);
-  PreProc_At_Res_ParaLine(paras(resp));
-  int length = 0;
-  std::sscanf(paras(resp), "%d %702s", &length, b.pdu);
-  b.length = length;
-  restore(b.pdu);
-  return 0;
-}
+int Parse_CBM_Res(AtResult* res, ParsedResponse* resp) { return parsePduReport(res, resp, 702); }
 
 // ---------------------------------------------------------------- identity
 
@@ -374,8 +308,7 @@ int Parse_Cimi_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kAction)) return 0;
   auto& b = startResult<AtCimiResult>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  std::sscanf(paras(resp), "%32s", b.imsi);
-  restore(b.imsi);
+  FieldReader(paras(resp)).text(b.imsi, 32);
   return 0;
 }
 

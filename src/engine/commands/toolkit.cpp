@@ -3,9 +3,9 @@
 // "*TST" commands of the "*T" chipset, whose "*TSTGC" answer carries the
 // pending proactive command and tells the host its layout through stkKind.
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
+#include "engine/commands/field_reader.h"
 #include "engine/commands/shapes.h"
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
@@ -21,6 +21,13 @@ constexpr std::size_t kMenuWindow = 2048;
 // The "*TSTGC" menu form keeps its first entry for the header: at most 19 items.
 constexpr int kTstgcEntries = 20;
 
+// How much of a text is kept: 510 characters of a 512-byte text field, 255 of
+// the user data's 256, and 48 of an item text (filling its field without a
+// NUL) or of the title of a menu report.
+constexpr std::size_t kWideText = 510;
+constexpr std::size_t kUserDataText = 255;
+constexpr std::size_t kItemText = AT_STK_ITEM_TEXT_SIZE;
+
 // Tokenises text in place. False when the tokeniser had to leave it as it was
 // (too long, or its converted form would be): a raw scan would put quotes and
 // commas into the fields, so such a text is not scanned at all. A text that
@@ -34,25 +41,11 @@ bool tokenise(char* text) {
   return std::strpbrk(before, ",\"") == nullptr || std::strcmp(before, text) != 0;
 }
 
-// The rest of a text token that was longer than its scan width. The fields
-// behind it are read from where they start, not from inside the cut text,
-// whose hex digits would otherwise pass for numbers.
-const char* afterToken(const char* p) {
-  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) == 0) ++p;
-  return p;
-}
-
 // <id>,<text> of one menu item; a text of 48 characters fills its field
 // without a NUL, a longer one is cut to 48.
 void scanItem(char* entry, AtStkMenuItem& item) {
   if (!tokenise(entry)) return;
-  int id = 0;
-  char text[AT_STK_ITEM_TEXT_SIZE + 1] = {};
-  if (std::sscanf(entry, "%d %48s", &id, text) < 1) return;
-  item.id = id;
-  // Restored before the copy: the field may end without a NUL.
-  Restore_At_String_Para(text);
-  copyField(item.text, text, AT_STK_ITEM_TEXT_SIZE);
+  FieldReader(entry).integer(item.id).text(item.text, kItemText);
 }
 
 // True when text (a NUL-terminated window) ends outside double quotes.
@@ -100,20 +93,30 @@ void parseMenu(AtResult* res, ParsedResponse* resp, bool wideTitle) {
   char head[AT_LIST_ENTRY_SIZE] = {};
   std::memcpy(head, window, static_cast<std::size_t>(separator - window));
   if (!tokenise(head)) return;
-  int number = 0;
-  if (wideTitle) {
-    std::sscanf(head, "%d %510s", &number, menu.title);
-  } else {
-    std::sscanf(head, "%d %48s", &number, menu.title);
-  }
-  menu.head = number;
-  Restore_At_String_Para(menu.title);
+  FieldReader(head).integer(menu.head).text(menu.title, wideTitle ? kWideText : kItemText);
 
   EntryScratch scratch;
   AtEntryList& list = scratch.list();
   PreProc_At_Res_ParaList(&list, items);
   const int count = list.count < AT_STK_MENU_ITEMS ? list.count : AT_STK_MENU_ITEMS;
   for (int i = 0; i < count; ++i) scanItem(list.entries[i], menu.items[i]);
+}
+
+// A report's block, started, with its text tokenised; null when the row does
+// not act, or when the text could not be tokenised and the block stays empty.
+template <class Block>
+Block* startReport(AtResult* res, ParsedResponse* resp) {
+  if (!acceptsReport(res, resp)) return nullptr;
+  auto& b = startResult<Block>(res);
+  return tokenise(paras(resp)) ? &b : nullptr;
+}
+
+// <n>,<text> of a set request; the text goes out as the host wrote it.
+template <class Block>
+int makeValueText(char* line, const AtRequest* req) {
+  Block b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  return printParams(line, "%d,%s", b.value, b.text);
 }
 
 // The kind of a "*TSTGC" answer: its first two characters, in decimal.
@@ -126,19 +129,15 @@ int kindOf(const char* entry) {
 // <kind>,<a>,<text>,<c>,<d>,<e>,<f>,<g>: display text and get input
 void parseTstgcText(AtResult* res, const char* entry, int kind) {
   auto& b = startResult<AtTstgcTextResult>(res);
-  int scannedKind = 0, a = 0, c = 0, d = 0, e = 0, f = 0, g = 0;
-  int used = 0;
-  if (std::sscanf(entry, "%d %d %510s%n", &scannedKind, &a, b.text, &used) == 3) {
-    std::sscanf(afterToken(entry + used), "%d %d %d %d %d", &c, &d, &e, &f, &g);
-  }
-  b.kind = scannedKind;
-  b.a = a;
-  b.c = c;
-  b.d = d;
-  b.e = e;
-  b.f = f;
-  b.g = g;
-  Restore_At_String_Para(b.text);
+  FieldReader(entry)
+      .integer(b.kind)
+      .integer(b.a)
+      .text(b.text, kWideText)
+      .integer(b.c)
+      .integer(b.d)
+      .integer(b.e)
+      .integer(b.f)
+      .integer(b.g);
   res->stkKind = static_cast<uint8_t>(kind);
 }
 
@@ -146,18 +145,10 @@ void parseTstgcText(AtResult* res, const char* entry, int kind) {
 // 24,<p1>,<p2>,<p4>,<title>;... (select item, which has no p3)
 void parseTstgcMenu(AtResult* res, AtEntryList& list, char* first, int kind) {
   auto& b = startResult<AtTstgcMenuResult>(res);
-  int scannedKind = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
-  if (kind == AT_STK_KIND_SET_UP_MENU) {
-    std::sscanf(first, "%d %d %d %d %d %510s", &scannedKind, &p1, &p2, &p3, &p4, b.text);
-  } else {
-    std::sscanf(first, "%d %d %d %d %510s", &scannedKind, &p1, &p2, &p4, b.text);
-  }
-  b.kind = scannedKind;
-  b.p1 = p1;
-  b.p2 = p2;
-  b.p3 = p3;
-  b.p4 = p4;
-  Restore_At_String_Para(b.text);
+  FieldReader fields(first);
+  fields.integer(b.kind).integer(b.p1).integer(b.p2);
+  if (kind == AT_STK_KIND_SET_UP_MENU) fields.integer(b.p3);
+  fields.integer(b.p4).text(b.text, kWideText);
 
   const int last = list.count < kTstgcEntries ? list.count : kTstgcEntries;
   for (int i = 1; i < last; ++i) scanItem(list.entries[i], b.items[i - 1]);
@@ -212,70 +203,42 @@ int Parse_Yend_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(re
 
 // +YSMSR: <text>, a report
 int Parse_Ysmsr_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsReport(res, resp)) return 0;
-  auto& b = startResult<AtStkMessageText>(res);
-  if (!tokenise(paras(resp))) return 0;
-  std::sscanf(paras(resp), "%510s", b.text);
-  Restore_At_String_Para(b.text);
+  if (auto* b = startReport<AtStkMessageText>(res, resp)) {
+    FieldReader(paras(resp)).text(b->text, kWideText);
+  }
   return 0;
 }
 
 // +YDIST: <n>,<text>, a report
 int Parse_Ydist_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsReport(res, resp)) return 0;
-  auto& b = startResult<AtStkValueText>(res);
-  if (!tokenise(paras(resp))) return 0;
-  int value = 0;
-  std::sscanf(paras(resp), "%d %510s", &value, b.text);
-  b.value = value;
-  Restore_At_String_Para(b.text);
+  if (auto* b = startReport<AtStkValueText>(res, resp)) {
+    FieldReader(paras(resp)).integer(b->value).text(b->text, kWideText);
+  }
   return 0;
 }
 
 // +YGINP: <text>,<a>,<b>,<c>, a report
 int Parse_Yginp_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsReport(res, resp)) return 0;
-  auto& b = startResult<AtStkInputRequest>(res);
-  const char* text = paras(resp);
-  if (!tokenise(paras(resp))) return 0;
-  int a = 0, second = 0, c = 0, used = 0;
-  if (std::sscanf(text, "%510s%n", b.text, &used) == 1) {
-    std::sscanf(afterToken(text + used), "%d %d %d", &a, &second, &c);
+  if (auto* b = startReport<AtStkInputRequest>(res, resp)) {
+    FieldReader(paras(resp)).text(b->text, kWideText).integer(b->a).integer(b->b).integer(b->c);
   }
-  b.a = a;
-  b.b = second;
-  b.c = c;
-  Restore_At_String_Para(b.text);
   return 0;
 }
 
-// AT+YINPR=<n>,<text>: the text goes out as the host wrote it
-int Make_Yinpr_Cmd(char* line, const AtRequest* req) {
-  AtStkValueText b;
-  if (!takeBlock(line, req, kSet, b)) return 0;
-  return printParams(line, "%d,%s", b.value, b.text);
-}
+// AT+YINPR=<n>,<text>
+int Make_Yinpr_Cmd(char* line, const AtRequest* req) { return makeValueText<AtStkValueText>(line, req); }
 int Parse_Yinpr_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
 
 // +YGINK: <text>,<n>, a report
 int Parse_Ygink_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsReport(res, resp)) return 0;
-  auto& b = startResult<AtStkKeyRequest>(res);
-  const char* text = paras(resp);
-  if (!tokenise(paras(resp))) return 0;
-  int value = 0, used = 0;
-  if (std::sscanf(text, "%510s%n", b.text, &used) == 1) std::sscanf(afterToken(text + used), "%d", &value);
-  b.value = value;
-  Restore_At_String_Para(b.text);
+  if (auto* b = startReport<AtStkKeyRequest>(res, resp)) {
+    FieldReader(paras(resp)).text(b->text, kWideText).integer(b->value);
+  }
   return 0;
 }
 
-// AT+YINKR=<n>,<text>: the text goes out as the host wrote it
-int Make_Yinkr_Cmd(char* line, const AtRequest* req) {
-  AtStkValueText b;
-  if (!takeBlock(line, req, kSet, b)) return 0;
-  return printParams(line, "%d,%s", b.value, b.text);
-}
+// AT+YINKR=<n>,<text>
+int Make_Yinkr_Cmd(char* line, const AtRequest* req) { return makeValueText<AtStkValueText>(line, req); }
 int Parse_Yinkr_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
 
 int Make_Ydistr_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }
@@ -286,11 +249,7 @@ int Parse_Ymtime_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(
 // ---------------------------------------------------------- the "*T" chipset
 
 // AT*TSTPD=<n>,<profile>
-int Make_TSTPD_Cmd(char* line, const AtRequest* req) {
-  AtTstpdParams b;
-  if (!takeBlock(line, req, kSet, b)) return 0;
-  return printParams(line, "%d,%s", b.value, b.text);
-}
+int Make_TSTPD_Cmd(char* line, const AtRequest* req) { return makeValueText<AtTstpdParams>(line, req); }
 int Parse_TSTPD_Res(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
 
 // *TSTC: <n>, a report that a toolkit command is pending; 0 when it has no number
@@ -298,8 +257,7 @@ int Parse_TSTC_Res(AtResult* res, ParsedResponse* resp) {
   if (!acceptsReport(res, resp)) return 0;
   auto& b = startResult<AtIntBlock>(res);
   PreProc_At_Res_ParaLine(paras(resp));
-  int value = 0;
-  if (std::sscanf(paras(resp), "%d", &value) == 1) b.value = value;
+  FieldReader(paras(resp)).integer(b.value);
   return 0;
 }
 
@@ -363,13 +321,9 @@ int Parse_TSTMODE_Res(AtResult* res, ParsedResponse* resp) { return parseNothing
 
 // *TSTUD: <n>,<data>, a report; data longer than 255 characters is cut there
 int Parse_TSTUD_Res(AtResult* res, ParsedResponse* resp) {
-  if (!acceptsReport(res, resp)) return 0;
-  auto& b = startResult<AtTstudResult>(res);
-  if (!tokenise(paras(resp))) return 0;
-  int value = 0;
-  std::sscanf(paras(resp), "%d %255s", &value, b.text);
-  b.value = value;
-  Restore_At_String_Para(b.text);
+  if (auto* b = startReport<AtTstudResult>(res, resp)) {
+    FieldReader(paras(resp)).integer(b->value).text(b->text, kUserDataText);
+  }
   return 0;
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "command_test_util.h"
@@ -12,21 +11,16 @@
 
 namespace {
 
+using kovra::test::fill;
+using kovra::test::kAction;
+using kovra::test::kRead;
+using kovra::test::kSet;
+using kovra::test::kUntouched;
 using kovra::test::makeText;
 using kovra::test::ParseRun;
 using kovra::test::requestOfType;
 using kovra::test::requestWith;
-
-constexpr uint8_t kAction = AT_CMD_ACTION;
-constexpr uint8_t kSet = AT_CMD_SET;
-constexpr uint8_t kRead = AT_CMD_READ;
-constexpr uint32_t kUntouched = ParseRun::kUntouched;
-
-template <std::size_t N>
-void fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
+using kovra::test::SettingsScope;
 
 // PDUs as modems delivered them (SMS-DELIVER, with their TPDU lengths).
 const std::string kPdu23 = "0791534850020200040C9153486507895500006090608164138004D4F29C0E";
@@ -125,24 +119,26 @@ TEST(SmsMake, QuoteInsideAStorageOrCentreRefusesTheLine) {
   EXPECT_STREQ(line.paras, "");
 }
 
-// Restores an empty settings object whatever the test did.
-struct SettingsGuard {
-  ~SettingsGuard() { kovra::ConfigManager::sharedConfigManager()->setSettings(kovra::Value::object()); }
-};
-
 TEST(SmsMake, StatusTagSendsTheStatusOnlyWhenTheSettingIsOn) {
-  SettingsGuard guard;
-  auto* config = kovra::ConfigManager::sharedConfigManager();
-  const AtRequest req = requestWith(kSet, AtTwoIntBlock{4, 1});
-
-  config->setSettings(kovra::Value::object());
-  EXPECT_EQ(makeText(Make_Ytag_Cmd, req), "4") << "absent";
-  config->setSettings(kovra::Value{{"SMS", {{"SMS_SetYtagStatus_ForNewMsg", false}}}});
-  EXPECT_EQ(makeText(Make_Ytag_Cmd, req), "4") << "false";
-  config->setSettings(kovra::Value{{"SMS", {{"SMS_SetYtagStatus_ForNewMsg", true}}}});
-  EXPECT_EQ(makeText(Make_Ytag_Cmd, req), "4,1") << "true";
-  EXPECT_EQ(makeText(Make_Ytag_Cmd, requestWith(kSet, AtTwoIntBlock{4, 1}, 4)), "") << "wrong paramLen";
-  EXPECT_EQ(makeText(Make_Ytag_Cmd, requestWith(kRead, AtTwoIntBlock{4, 1})), "") << "read request";
+  const kovra::Value on{{"SMS", {{"SMS_SetYtagStatus_ForNewMsg", true}}}};
+  struct Case {
+    const char* what;
+    kovra::Value settings;
+    AtRequest req;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"absent", kovra::Value::object(), requestWith(kSet, AtTwoIntBlock{4, 1}), "4"},
+      {"false", kovra::Value{{"SMS", {{"SMS_SetYtagStatus_ForNewMsg", false}}}}, requestWith(kSet, AtTwoIntBlock{4, 1}),
+       "4"},
+      {"true", on, requestWith(kSet, AtTwoIntBlock{4, 1}), "4,1"},
+      {"wrong paramLen", on, requestWith(kSet, AtTwoIntBlock{4, 1}, 4), ""},
+      {"read request", on, requestWith(kRead, AtTwoIntBlock{4, 1}), ""},
+  };
+  for (const Case& c : cases) {
+    SettingsScope settings(c.settings);
+    EXPECT_EQ(makeText(Make_Ytag_Cmd, c.req), c.expected) << c.what;
+  }
 }
 
 // ------------------------------------------------------------ parse gates
@@ -373,13 +369,26 @@ TEST(SmsParse, StorageSelection) {
   EXPECT_EQ((std::array<int, 6>{set.used1, set.total1, set.used2, set.total2, set.used3, set.total3}),
             (std::array<int, 6>{0, 50, 3, 50, 1, 20}));
 
-  run.run(Parse_Cpms_Res, kRead, "\"ME\",1,100,\"MT\",5,100,\"TA\",1,100");
-  const auto& read = run.block<AtCpmsReadResult>();
-  EXPECT_STREQ(read.mem1, "ME");
-  EXPECT_STREQ(read.mem2, "MT");
-  EXPECT_STREQ(read.mem3, "TA");
-  EXPECT_EQ((std::array<int, 6>{read.used1, read.total1, read.used2, read.total2, read.used3, read.total3}),
-            (std::array<int, 6>{1, 100, 5, 100, 1, 100}));
+  struct Case {
+    const char* what;
+    const char* paras;
+    std::array<std::string, 3> mems;
+    std::array<int, 6> counts;
+  };
+  const Case cases[] = {
+      {"three storages", "\"ME\",1,100,\"MT\",5,100,\"TA\",1,100", {"ME", "MT", "TA"}, {1, 100, 5, 100, 1, 100}},
+      // A SIM that is not ready yet leaves its counts empty; the storages
+      // behind it are still read.
+      {"empty counts", "\"SM\",,,\"ME\",3,100,\"ME\",3,100", {"SM", "ME", "ME"}, {0, 0, 3, 100, 3, 100}},
+  };
+  for (const Case& c : cases) {
+    run.run(Parse_Cpms_Res, kRead, c.paras);
+    const auto& read = run.block<AtCpmsReadResult>();
+    EXPECT_EQ((std::array<std::string, 3>{read.mem1, read.mem2, read.mem3}), c.mems) << c.what;
+    EXPECT_EQ((std::array<int, 6>{read.used1, read.total1, read.used2, read.total2, read.used3, read.total3}),
+              c.counts)
+        << c.what;
+  }
 }
 
 TEST(SmsParse, ServiceCentre) {

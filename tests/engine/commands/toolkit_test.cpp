@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "command_test_util.h"
 #include "engine/commands/shapes.h"
@@ -12,22 +13,18 @@
 
 namespace {
 
+using kovra::test::fill;
+using kovra::test::kAction;
+using kovra::test::kRead;
+using kovra::test::kSet;
+using kovra::test::kTest;
+using kovra::test::kUntouched;
 using kovra::test::makeText;
 using kovra::test::ParseRun;
 using kovra::test::requestOfType;
 using kovra::test::requestWith;
 
-constexpr uint8_t kAction = AT_CMD_ACTION;
-constexpr uint8_t kSet = AT_CMD_SET;
-constexpr uint8_t kRead = AT_CMD_READ;
 constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
-constexpr uint32_t kUntouched = ParseRun::kUntouched;
-
-template <std::size_t N>
-void fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
 
 template <std::size_t N>
 std::string textOf(const char (&field)[N]) {
@@ -250,7 +247,7 @@ TEST(ToolkitMenu, GatesByCommandType) {
   ParseRun run;
   EXPECT_EQ(run.run(Parse_Ystm_Res, kSet, kOperatorMenu).dataLen, kUntouched);
   EXPECT_EQ(run.run(Parse_Ystm_Res, kReport, kOperatorMenu).dataLen, kUntouched);
-  for (uint8_t type : {kAction, kSet, kRead, uint8_t{AT_CMD_TEST}}) {
+  for (uint8_t type : {kAction, kSet, kRead, kTest}) {
     EXPECT_EQ(run.run(Parse_Ysti_Res, type, kOperatorMenu).dataLen, kUntouched) << int(type);
     EXPECT_EQ(run.run(Parse_Ypstm_Res, type, kOperatorMenu).dataLen, kUntouched) << int(type);
   }
@@ -267,23 +264,37 @@ TEST(ToolkitMenu, GatesByCommandType) {
 //   OK
 const std::string kSetUpMenu = joined({"25,0,1,0,0,\"SIM Services\"", "1,\"Balance\"", "2,\"Top Up\"", "3,\"Help\""});
 
-TEST(ToolkitTstgc, SetUpMenu) {
-  ParseRun run;
-  const AtResult& r = run.run(Parse_TSTGC_Res, kSet, kSetUpMenu);
-  ASSERT_EQ(r.dataLen, sizeof(AtTstgcMenuResult));
-  EXPECT_EQ(r.stkKind, AT_STK_KIND_SET_UP_MENU);
-  const auto& b = run.block<AtTstgcMenuResult>();
-  EXPECT_EQ(b.kind, 25);
-  EXPECT_EQ(b.p1, 0);
-  EXPECT_EQ(b.p2, 1);
-  EXPECT_EQ(b.p3, 0);
-  EXPECT_EQ(b.p4, 0);
-  EXPECT_STREQ(b.text, "SIM Services");
-  EXPECT_EQ(b.items[0].id, 1);
-  EXPECT_EQ(textOf(b.items[0].text), "Balance");
-  EXPECT_EQ(b.items[2].id, 3);
-  EXPECT_EQ(textOf(b.items[2].text), "Help");
-  EXPECT_TRUE(allZero(&b.items[3], sizeof(AtStkMenuItem)));
+TEST(ToolkitTstgc, MenuForms) {
+  struct Item {
+    int id;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::string paras;
+    std::array<int32_t, 5> numbers;  // kind, p1, p2, p3, p4
+    const char* title;
+    std::vector<Item> items;
+  };
+  const Case cases[] = {
+      {"set up menu", kSetUpMenu, {25, 0, 1, 0, 0}, "SIM Services", {{1, "Balance"}, {2, "Top Up"}, {3, "Help"}}},
+      {"select item has no p3", joined({"24,7,8,9,\"Pick one\"", "4,\"Red\"", "5,\"Blue\""}), {24, 7, 8, 0, 9},
+       "Pick one", {{4, "Red"}, {5, "Blue"}}},
+  };
+  for (const auto& c : cases) {
+    ParseRun run;
+    const AtResult& r = run.run(Parse_TSTGC_Res, kSet, c.paras);
+    ASSERT_EQ(r.dataLen, sizeof(AtTstgcMenuResult)) << c.what;
+    EXPECT_EQ(r.stkKind, AT_STK_KIND_SET_UP_MENU) << c.what;
+    const auto& b = run.block<AtTstgcMenuResult>();
+    EXPECT_EQ((std::array<int32_t, 5>{b.kind, b.p1, b.p2, b.p3, b.p4}), c.numbers) << c.what;
+    EXPECT_STREQ(b.text, c.title) << c.what;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      EXPECT_EQ(b.items[i].id, c.items[i].id) << c.what << " item " << i;
+      EXPECT_EQ(textOf(b.items[i].text), c.items[i].text) << c.what << " item " << i;
+    }
+    EXPECT_TRUE(allZero(&b.items[c.items.size()], sizeof(AtStkMenuItem))) << c.what;
+  }
 }
 
 TEST(ToolkitTstgc, MenuFormKeepsNineteenItems) {
@@ -295,22 +306,6 @@ TEST(ToolkitTstgc, MenuFormKeepsNineteenItems) {
   EXPECT_EQ(b.p4, 4);
   for (int i = 0; i < 19; ++i) EXPECT_EQ(b.items[i].id, i + 1) << i;
   EXPECT_TRUE(allZero(&b.items[19], sizeof(AtStkMenuItem)));
-}
-
-TEST(ToolkitTstgc, SelectItemHasNoP3) {
-  ParseRun run;
-  const AtResult& r = run.run(Parse_TSTGC_Res, kSet, joined({"24,7,8,9,\"Pick one\"", "4,\"Red\"", "5,\"Blue\""}));
-  ASSERT_EQ(r.dataLen, sizeof(AtTstgcMenuResult));
-  EXPECT_EQ(r.stkKind, AT_STK_KIND_SET_UP_MENU);
-  const auto& b = run.block<AtTstgcMenuResult>();
-  EXPECT_EQ(b.kind, 24);
-  EXPECT_EQ(b.p1, 7);
-  EXPECT_EQ(b.p2, 8);
-  EXPECT_EQ(b.p3, 0);
-  EXPECT_EQ(b.p4, 9);
-  EXPECT_STREQ(b.text, "Pick one");
-  EXPECT_EQ(b.items[1].id, 5);
-  EXPECT_EQ(textOf(b.items[1].text), "Blue");
 }
 
 TEST(ToolkitTstgc, TextForm) {
@@ -330,6 +325,8 @@ TEST(ToolkitTstgc, TextForm) {
       {"display text", "21,129,\"Welcome to your SIM\",1,0,0,0,0", 21, 129, "Welcome to your SIM", 1, 0, 0, 0, 0},
       {"get input", "23,0,\"Enter amount\",4,1,8,2,5", 23, 0, "Enter amount", 4, 1, 8, 2, 5},
       {"empty text", "21,1,\"\",1,2,3,4,5", 21, 1, "", 1, 2, 3, 4, 5},
+      {"an empty number does not end the reading", "23,0,\"Enter amount\",,1,8,2,5", 23, 0, "Enter amount", 0, 1, 8,
+       2, 5},
       // The numbers behind an over-long text are read where they stand, not
       // from the digits of the text's cut-off rest.
       {"text over 510 characters", "23,2,\"" + hex600 + "\",6,7,8,9,10", 23, 2, hex600.substr(0, 510), 6, 7, 8, 9,
@@ -411,7 +408,7 @@ TEST(ToolkitReports, ActOnlyForReports) {
                                Parse_Ygink_Res, Parse_TSTC_Res,  Parse_TSTUD_Res};
   ParseRun run;
   for (AtParseFn parse : reports) {
-    for (uint8_t type : {kAction, kSet, kRead, uint8_t{AT_CMD_TEST}}) {
+    for (uint8_t type : {kAction, kSet, kRead, kTest}) {
       EXPECT_EQ(run.run(parse, type, "1,\"x\"").dataLen, kUntouched) << int(type);
     }
   }
