@@ -18,6 +18,7 @@ struct RealResponse {
   std::string stream;   // the bytes as the port would deliver them
   uint16_t cmdId = 0x0001;
   uint8_t cmdType = AT_CMD_ACTION;
+  uint8_t hostType = AT_CMD_ACTION;  // what the host leaves in AtResult.cmdType
 };
 
 inline std::string unescape(const std::string& s) {
@@ -83,6 +84,14 @@ inline void pendingFor(RealResponse& r) {
   else if (rest.rfind("?", 0) == 0) r.cmdType = AT_CMD_READ;
   else if (rest.rfind("=", 0) == 0) r.cmdType = AT_CMD_SET;
   else r.cmdType = AT_CMD_ACTION;
+  r.hostType = r.cmdType;
+  // A report arrives while some other request is pending, and the host has
+  // left nothing of its own in the record.
+  if (r.form.rfind("urc", 0) == 0 || c.find("URC") != std::string::npos) {
+    r.cmdId = 0x0701;
+    r.cmdType = AT_CMD_ACTION;
+    r.hostType = 0;
+  }
 }
 
 inline std::vector<RealResponse> loadRealResponses(const std::string& path) {
