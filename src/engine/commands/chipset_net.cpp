@@ -14,16 +14,6 @@ using namespace kovra::cmd;
 
 namespace {
 
-// The make checks of the commands whose block size the host does not state:
-// the block is read as laid out, whatever paramLen says.
-template <class Block>
-bool takeBlockAnyLength(const char* line, const AtRequest* req, Block& out) {
-  static_assert(sizeof(Block) <= AT_PARAMS_SIZE);
-  if (line == nullptr || req == nullptr || req->cmdType != kSet) return false;
-  std::memcpy(&out, req->params, sizeof(Block));
-  return true;
-}
-
 // Reads the leading float of a tokenised text as the shared reader reads an
 // integer: an empty field leaves the value as it is and the reading goes on.
 // Returns where the fields behind it start, or null when it cannot be read,
@@ -159,7 +149,7 @@ int Parse_ICSCALL_Res(AtResult* res, ParsedResponse* resp) { return parseDataLen
 // AT%ILOCKNUM="<text>",<n>
 int Make_ILOCKNUM_Cmd(char* line, const AtRequest* req) {
   AtIlocknumParams b;
-  if (!takeBlockAnyLength(line, req, b)) return 0;
+  if (!takeBlockAnyLength(line, req, kSet, b)) return 0;
   return printParams(line, "\"%s\",%d", b.text, b.value);
 }
 // %ILOCKNUM: <n>, set form
@@ -168,7 +158,7 @@ int Parse_ILOCKNUM_Rsp(AtResult* res, ParsedResponse* resp) { return parseOneInt
 // AT%IGSC=<n>
 int Make_IGSC_Cmd(char* line, const AtRequest* req) {
   AtIntBlock b;
-  if (!takeBlockAnyLength(line, req, b)) return 0;
+  if (!takeBlockAnyLength(line, req, kSet, b)) return 0;
   return printParams(line, "%d", b.value);
 }
 
@@ -187,7 +177,7 @@ int Parse_IGSC_Res(AtResult* res, ParsedResponse* resp) {
 // AT*TUNSOL=<text>,<n>; a one-character text is printed with a leading blank
 int Make_TUNSOL_Cmd(char* line, const AtRequest* req) {
   AtLongTextIntBlock b;
-  if (!takeBlockAnyLength(line, req, b)) return 0;
+  if (!takeBlockAnyLength(line, req, kSet, b)) return 0;
   return printParams(line, "%2s,%d", b.text, b.value);
 }
 

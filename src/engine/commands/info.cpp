@@ -51,9 +51,8 @@ int parseOneText(AtResult* res, ParsedResponse* resp, int cmdType, char (Block::
 // The GPS make functions read no paramLen: the host passes at least the
 // integer and the byte, and the params area always holds the whole block.
 int makeGps(char* line, const AtRequest* req) {
-  if (line == nullptr || req == nullptr || req->cmdType != kSet) return 0;
   AtIgpsParams b;
-  std::memcpy(&b, req->params, sizeof b);
+  if (!takeBlockAnyLength(line, req, kSet, b)) return 0;
   return printParams(line, "%d,%d", b.value, b.option);
 }
 

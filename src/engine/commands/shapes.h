@@ -39,6 +39,18 @@ bool takeBlock(const char* line, const AtRequest* req, int cmdType, Block& out) 
   return true;
 }
 
+// The checks for the few make functions whose block size the host does not
+// state: the block is read as laid out (params always holds 4096 bytes),
+// whatever paramLen says.
+template <class Block>
+bool takeBlockAnyLength(const char* line, const AtRequest* req, int cmdType, Block& out) {
+  static_assert(std::is_trivially_copyable_v<Block>);
+  static_assert(sizeof(Block) <= AT_PARAMS_SIZE);
+  if (line == nullptr || req == nullptr || req->cmdType != cmdType) return false;
+  std::memcpy(&out, req->params, sizeof(Block));
+  return true;
+}
+
 // The same checks for the few make functions that skip the cmdType check.
 template <class Block>
 bool takeBlockAnyType(const char* line, const AtRequest* req, Block& out) {
