@@ -13,18 +13,7 @@
 
 namespace {
 
-using kovra::test::fill;
-using kovra::test::kAction;
-using kovra::test::kRead;
-using kovra::test::kSet;
-using kovra::test::kTest;
-using kovra::test::kUntouched;
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-
-constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
+using namespace kovra::test;
 
 AtDialParams dial(const std::string& number) {
   AtDialParams b{};
@@ -49,24 +38,10 @@ AtRequest cusd(uint8_t cmdType, const std::string& text, uint16_t paramLen) {
   return req;
 }
 
-// n list lines joined by ";" as the dispatch hands them over.
-template <class Line>
-std::string joined(int n, Line line) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) s += (i > 1 ? ";" : "") + line(i);
-  return s;
-}
-
 // ------------------------------------------------------------------- make
 
 TEST(CallMake, WritesTheParameterText) {
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"D dial string and voice mark", Make_D_Cmd, requestWith(kAction, dial("12345")), "12345;"},
       {"D as a set request", Make_D_Cmd, requestWith(kSet, dial("12345")), ""},
       {"D wrong paramLen", Make_D_Cmd, requestWith(kAction, dial("12345"), 35), ""},
@@ -102,15 +77,12 @@ TEST(CallMake, WritesTheParameterText) {
       {"+CUSD read, any paramLen", Make_CUSD_Cmd, cusd(kRead, "", 7), ""},
       {"+CUSD text as it stands", Make_CUSD_Cmd, cusd(kAction, "2", 4096), "2"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
-  }
+  expectMakes(cases);
 }
 
 TEST(CallMake, CcfcRefusesANumberThatLeavesItsQuotes) {
-  AtLineScratch scratch{};
   const AtRequest req = requestWith(kSet, forwarding(0, 3, "1\",9,\"2", 129, 1));
-  EXPECT_EQ(Make_CCFC_Cmd(reinterpret_cast<char*>(&scratch), &req), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(makeLine(Make_CCFC_Cmd, req).rc, kUnsafeText);
 }
 
 TEST(CallMake, CusdIsBoundedToTheParameterField) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,31 +38,22 @@ AtLongTextIntBlock tunsol(const char* text, int value) {
   return b;
 }
 
-AtIntBlock one(int v) { return AtIntBlock{v}; }
-
-struct MakeCase {
-  const char* what;
-  AtMakeFn make;
-  AtRequest req;
-  std::string text;
-};
-
-std::vector<MakeCase> makeCases() {
-  return {
-      {"registration reports", Make_CREG_Cmd, requestWith(kSet, one(2)), "2"},
-      {"packet registration reports", Make_CGREG_Cmd, requestWith(kSet, one(1)), "1"},
-      {"network state", Make_NWSTATE_Cmd, requestWith(kSet, one(1)), "1"},
-      {"PPP authentication", Make_TPPPCONFIGAUTH_Cmd, requestWith(kSet, one(1)), "1"},
-      {"extended errors", Make_CMEE_Cmd, requestWith(kSet, one(2)), "2"},
-      {"USSD mode", Make_IUSSDMODE_Cmd, requestWith(kSet, one(0)), "0"},
+TEST(ChipsetNetMake, WritesTheParameterText) {
+  const MakeCase cases[] = {
+      {"registration reports", Make_CREG_Cmd, requestWith(kSet, AtIntBlock{2}), "2"},
+      {"packet registration reports", Make_CGREG_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
+      {"network state", Make_NWSTATE_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
+      {"PPP authentication", Make_TPPPCONFIGAUTH_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
+      {"extended errors", Make_CMEE_Cmd, requestWith(kSet, AtIntBlock{2}), "2"},
+      {"USSD mode", Make_IUSSDMODE_Cmd, requestWith(kSet, AtIntBlock{0}), "0"},
       {"system selection", Make_IPSYS_Cmd, requestWith(kSet, AtTwoIntBlock{0, 2}), "0,2"},
       {"circuit call", Make_ICSCALL_Cmd, requestWith(kSet, AtTwoIntBlock{1, 0}), "1,0"},
       {"activation leaves out the third integer", Make_IPDPACT_Cmd, requestWith(kSet, AtIpdpactBlock{1, 1, 9}), "1,1"},
-      {"service provider name sends nothing", Make_TSPN_Cmd, requestWith(kSet, one(1)), ""},
-      {"PIN counters send nothing", Make_PINNUM_Cmd, requestWith(kSet, one(1)), ""},
-      {"signal sends nothing", Make_ICSQ_Cmd, requestWith(kSet, one(1)), ""},
-      {"home network sends nothing", Make_IHPLMN_Cmd, requestWith(kSet, one(1)), ""},
-      {"hang-up sends nothing", Make_H_Cmd, requestWith(kSet, one(1)), ""},
+      {"service provider name sends nothing", Make_TSPN_Cmd, requestWith(kSet, AtIntBlock{1}), ""},
+      {"PIN counters send nothing", Make_PINNUM_Cmd, requestWith(kSet, AtIntBlock{1}), ""},
+      {"signal sends nothing", Make_ICSQ_Cmd, requestWith(kSet, AtIntBlock{1}), ""},
+      {"home network sends nothing", Make_IHPLMN_Cmd, requestWith(kSet, AtIntBlock{1}), ""},
+      {"hang-up sends nothing", Make_H_Cmd, requestWith(kSet, AtIntBlock{1}), ""},
       {"authentication without user or password", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("", "")), "1,0,1"},
       {"authentication with a user", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "")), "1,0,1,\"bob\""},
       {"authentication with user and password", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "pw")),
@@ -76,28 +66,23 @@ std::vector<MakeCase> makeCases() {
       {"lock counter text stops at its array", Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("0123456789AB", 1)),
        "\"0123456789AB\",1"},
       {"lock counter read request carries nothing", Make_ILOCKNUM_Cmd, requestWith(kRead, ilocknum("1234", 3)), ""},
-      {"GSC ignores paramLen", Make_IGSC_Cmd, requestWith(kSet, one(1), 0), "1"},
-      {"GSC test request carries nothing", Make_IGSC_Cmd, requestWith(kTest, one(1)), ""},
+      {"GSC ignores paramLen", Make_IGSC_Cmd, requestWith(kSet, AtIntBlock{1}, 0), "1"},
+      {"GSC test request carries nothing", Make_IGSC_Cmd, requestWith(kTest, AtIntBlock{1}), ""},
       {"one-character report class gets a leading blank", Make_TUNSOL_Cmd, requestWith(kSet, tunsol("A", 1), 7),
        " A,1"},
       {"two-character report class", Make_TUNSOL_Cmd, requestWith(kSet, tunsol("SM", 0)), "SM,0"},
   };
-}
-
-TEST(ChipsetNetMake, WritesTheParameterText) {
-  for (const auto& c : makeCases()) EXPECT_EQ(makeText(c.make, c.req), c.text) << c.what;
+  expectMakes(cases);
 }
 
 TEST(ChipsetNetMake, RefusesAQuoteInsideAQuotedText) {
-  auto scratch = std::make_unique<AtLineScratch>();
-  auto rc = [&](AtMakeFn make, const AtRequest& req) {
-    std::memset(scratch.get(), 0, sizeof(AtLineScratch));
-    return make(reinterpret_cast<char*>(scratch.get()), &req);
+  const MakeCase cases[] = {
+      {"quote in the password", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "p\"w")), "", kUnsafeText},
+      {"quote in the user", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("b\"ob", "")), "", kUnsafeText},
+      {"quote in the lock text", Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("12\"34", 1)), "", kUnsafeText},
+      {"no quote", Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "pw")), "1,0,1,\"bob\",\"pw\"", 0},
   };
-  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "p\"w"))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("b\"ob", ""))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_ILOCKNUM_Cmd, requestWith(kSet, ilocknum("12\"34", 1))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_IPDPCFG_Cmd, requestWith(kSet, ipdpcfg("bob", "pw"))), 0);
+  expectMakes(cases);
 }
 
 TEST(ChipsetNetParse, RowsActOnlyForTheirTypes) {
@@ -234,9 +219,9 @@ TEST(ChipsetNetParse, NetworkState) {
     EXPECT_EQ(run.run(Parse_NWSTATE_Res, kAction, c.paras).dataLen, 144u) << c.what;
     const auto& b = run.block<AtNwstateResult>();
     EXPECT_FLOAT_EQ(b.value, c.value) << c.what;
-    EXPECT_EQ(std::string(b.text1, strnlen(b.text1, sizeof b.text1)), c.text1) << c.what;
-    EXPECT_EQ(std::string(b.text2, strnlen(b.text2, sizeof b.text2)), c.text2) << c.what;
-    EXPECT_EQ(std::string(b.text3, strnlen(b.text3, sizeof b.text3)), c.text3) << c.what;
+    EXPECT_EQ(textOf(b.text1), c.text1) << c.what;
+    EXPECT_EQ(textOf(b.text2), c.text2) << c.what;
+    EXPECT_EQ(textOf(b.text3), c.text3) << c.what;
     EXPECT_EQ(b.value2, c.value2) << c.what;
   }
 

@@ -1,13 +1,20 @@
 // Helpers for the command-group tests: build a request around a parameter
-// block, run a make function, and run a parse function on parameter text as
-// the dispatch hands it over.
+// block, run a make function, check a table of make cases, and run a parse
+// function on parameter text as the dispatch hands it over.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "engine/commands/shapes.h"
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
 #include "kovra/hostfw.h"
@@ -18,6 +25,9 @@ inline constexpr uint8_t kAction = AT_CMD_ACTION;
 inline constexpr uint8_t kSet = AT_CMD_SET;
 inline constexpr uint8_t kRead = AT_CMD_READ;
 inline constexpr uint8_t kTest = AT_CMD_TEST;
+inline constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
+
+using kovra::cmd::kUnsafeText;
 
 // Copies text into a block's field; a text as long as the field leaves no NUL.
 template <std::size_t N>
@@ -54,12 +64,62 @@ inline AtRequest requestOfType(uint8_t cmdType, uint16_t paramLen = 0) {
   return req;
 }
 
-// The parameter text a make function writes into a zeroed line scratch.
-inline std::string makeText(AtMakeFn make, const AtRequest& req) {
+// A text field that may legitimately be full, without a NUL.
+template <std::size_t N>
+std::string textOf(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// What a make function did with a zeroed line scratch: its return code and
+// the parameter text it wrote.
+struct MadeLine {
+  int rc;
+  std::string text;
+};
+
+inline MadeLine makeLine(AtMakeFn make, const AtRequest& req) {
   auto scratch = std::make_unique<AtLineScratch>();
   std::memset(scratch.get(), 0, sizeof(AtLineScratch));
-  make(reinterpret_cast<char*>(scratch.get()), &req);
-  return std::string(scratch->paras, strnlen(scratch->paras, sizeof scratch->paras));
+  const int rc = make(reinterpret_cast<char*>(scratch.get()), &req);
+  return {rc, textOf(scratch->paras)};
+}
+
+inline std::string makeText(AtMakeFn make, const AtRequest& req) { return makeLine(make, req).text; }
+
+// One make-function case: the parameter text it must write and, where the
+// case is about it, the return code.
+struct MakeCase {
+  const char* what;
+  AtMakeFn make;
+  AtRequest req;
+  std::string text;
+  std::optional<int> rc = std::nullopt;
+};
+
+inline void expectMakes(std::span<const MakeCase> cases) {
+  for (const MakeCase& c : cases) {
+    const MadeLine got = makeLine(c.make, c.req);
+    EXPECT_EQ(got.text, c.text) << c.what;
+    if (c.rc) {
+      EXPECT_EQ(got.rc, *c.rc) << c.what;
+    }
+  }
+}
+
+// A list answer as the dispatch hands it over: the parameters of each line
+// (what follows "<name>: "), joined by ";".
+inline std::string joined(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : ";") + l;
+  return out;
+}
+
+// The same for n lines, line(i) giving the parameters of line i (from 1).
+template <class Line>
+std::string joined(int n, Line line) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += (i > 1 ? ";" : "") + line(i);
+  return out;
 }
 
 // A result record and a parsed response, on the heap (each is 200 KB).
@@ -89,5 +149,28 @@ struct ParseRun {
 };
 
 inline constexpr uint32_t kUntouched = ParseRun::kUntouched;
+
+// One parse case whose answer is a run of integers: the dataLen it must
+// leave and the integers at the head of the data area (none where the row
+// does not act).
+struct IntAnswerCase {
+  const char* what;
+  AtParseFn parse;
+  uint8_t cmdType;
+  std::string paras;
+  uint32_t dataLen;
+  std::vector<int32_t> values;
+};
+
+inline void expectIntAnswers(std::span<const IntAnswerCase> cases) {
+  ParseRun run;
+  for (const IntAnswerCase& c : cases) {
+    const AtResult& r = run.run(c.parse, c.cmdType, c.paras);
+    EXPECT_EQ(r.dataLen, c.dataLen) << c.what;
+    std::vector<int32_t> got(c.values.size());
+    std::memcpy(got.data(), r.data, got.size() * sizeof(int32_t));
+    EXPECT_EQ(got, c.values) << c.what;
+  }
+}
 
 }  // namespace kovra::test

@@ -13,13 +13,7 @@
 
 namespace {
 
-using kovra::cmd::kUnsafeText;
 using namespace kovra::test;
-
-int makeReturn(AtMakeFn make, const AtRequest& req) {
-  AtLineScratch scratch{};
-  return make(reinterpret_cast<char*>(&scratch), &req);
-}
 
 TEST(GeneralMake, QueriesWriteNothingWhateverTheRequest) {
   const AtMakeFn makes[] = {Make_Null_Cmd, Make_Pwroff_Cmd, Make_Yquerycard_Cmd, Make_Sysinfo_Cmd,
@@ -42,7 +36,7 @@ TEST(GeneralMake, CharacterSetIsQuotedAndBounded) {
   EXPECT_EQ(makeText(Make_Cscs_Cmd, requestWith(kSet, p)), "\"" + std::string(32, 'G') + "\"");
 
   fill(p.charset, "GSM\",1");
-  EXPECT_EQ(makeReturn(Make_Cscs_Cmd, requestWith(kSet, p)), kUnsafeText);
+  EXPECT_EQ(makeLine(Make_Cscs_Cmd, requestWith(kSet, p)).rc, kUnsafeText);
 }
 
 TEST(GeneralMake, PinWithAndWithoutNewPin) {

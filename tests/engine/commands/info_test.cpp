@@ -14,12 +14,6 @@ namespace {
 
 using namespace kovra::test;
 
-// A field that may legitimately be full, without a NUL.
-template <std::size_t N>
-std::string text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
 TEST(InfoMake, QueriesWriteNothingWhateverTheRequest) {
   const AtMakeFn makes[] = {Make_Csq_Cmd,   Make_Gmr_Cmd,   Make_Yrssi_Cmd,  Make_Cgsn_Cmd,
                             Make_Ypinpuk_Cmd, Make_Cgmm_Cmd, Make_Cnum_Cmd,   Make_I1_Cmd,
@@ -62,15 +56,7 @@ TEST(InfoMake, GpsTakesAnIntegerAndASignedByte) {
 }
 
 TEST(InfoParse, IntegerAnswers) {
-  struct Case {
-    const char* what;
-    AtParseFn parse;
-    uint8_t type;
-    const char* paras;
-    uint32_t dataLen;
-    int32_t v[4];
-  };
-  const Case cases[] = {
+  const IntAnswerCase cases[] = {
       {"+CSQ", Parse_Csq_Res, kAction, "20,99", 8, {20, 99}},
       {"+CSQ without ber", Parse_Csq_Res, kAction, "31", 8, {31, 0}},
       {"+YRSSI", Parse_Yrssi_Res, kAction, "3,-75,1", 12, {3, -75, 1}},
@@ -78,14 +64,12 @@ TEST(InfoParse, IntegerAnswers) {
       {"+YLOCK", Parse_YLOCK_Res, kRead, "0,3", 8, {0, 3}},
       {"+YPINPUK", Parse_Ypinpuk_Res, kTest, "3,10", 16, {3, 10, 0, 0}},
   };
+  expectIntAnswers(cases);
   ParseRun run;
-  for (const Case& c : cases) {
+  for (const IntAnswerCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(run.run(c.parse, c.type, c.paras).dataLen, c.dataLen);
-    const auto* v = reinterpret_cast<const int32_t*>(run.result->data);
-    for (uint32_t i = 0; i < c.dataLen / 4; ++i) EXPECT_EQ(v[i], c.v[i]) << i;
     for (uint8_t type = 0; type <= 5; ++type) {
-      if (type != c.type) {
+      if (type != c.cmdType) {
         EXPECT_EQ(run.run(c.parse, type, c.paras).dataLen, kUntouched) << int(type);
       }
     }
@@ -178,7 +162,7 @@ TEST(InfoParse, OwnNumber) {
 
   // Both fields are cut to their widths: the name may fill its field, the number stops at 44.
   run.run(Parse_Cnum_Res, kAction, "\"" + std::string(120, 'n') + "\",\"" + std::string(60, '5') + "\",129");
-  EXPECT_EQ(text(run.block<AtCnumResult>().alpha), std::string(100, 'n'));
+  EXPECT_EQ(textOf(run.block<AtCnumResult>().alpha), std::string(100, 'n'));
   EXPECT_EQ(std::string(run.block<AtCnumResult>().number), std::string(44, '5'));
 
   // Putting the placeholder in front of a text that fills the whole area keeps it terminated.
@@ -196,7 +180,7 @@ TEST(InfoParse, OperatorTimeAnswerAndReport) {
       EXPECT_STREQ(run.block<AtYoperteBlock>().text, "Op Name");
     }
     run.run(parse, 0, "2," + std::string(40, 't'));
-    EXPECT_EQ(text(run.block<AtYoperteBlock>().text), std::string(32, 't'));
+    EXPECT_EQ(textOf(run.block<AtYoperteBlock>().text), std::string(32, 't'));
     // No leading number: the text is not read either.
     run.run(parse, 0, "x,Name");
     EXPECT_STREQ(run.block<AtYoperteBlock>().text, "");
@@ -215,7 +199,7 @@ TEST(InfoParse, TimeKeepsItsCommaOnlyInQuotes) {
   EXPECT_EQ(r.resultClass, AT_CLASS_OK);
 
   run.run(Parse_YTIME_Res, kRead, std::string(40, '9'));
-  EXPECT_EQ(text(run.block<AtShortTextResult>().text), std::string(32, '9'));
+  EXPECT_EQ(textOf(run.block<AtShortTextResult>().text), std::string(32, '9'));
 
   run.run(Parse_YTIME_Res, kAction, "\"09/05/03,10:20:30\"");
   EXPECT_EQ(r.dataLen, kUntouched);

@@ -68,9 +68,7 @@ TEST(PhonebookMake, QuotedStorageAndFindText) {
   EXPECT_EQ(makeText(Make_Cpbf_Cmd, requestWith(kSet, find)), "\"" + std::string(50, 'A') + "\"")
       << "a full field without NUL is taken to its end and no further";
   fill(find.findtext, "Jo\",\"1");
-  AtLineScratch line{};
-  const AtRequest req = requestWith(kSet, find);
-  EXPECT_EQ(Make_Cpbf_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(makeLine(Make_Cpbf_Cmd, requestWith(kSet, find)).rc, kUnsafeText);
 }
 
 TEST(PhonebookMake, ReadRangeOmitsAZeroSecondIndex) {
@@ -92,19 +90,13 @@ TEST(PhonebookMake, ReadRangeOmitsAZeroSecondIndex) {
 }
 
 TEST(PhonebookMake, WriteForms) {
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    const char* expected;
-  };
   const auto full = [](const AtPhonebookWriteParams& b, uint16_t paramLen = sizeof(AtPhonebookWriteParams)) {
     return requestWith(kSet, b, paramLen);
   };
   const auto part = [](const AtPhonebookShortEntry& b, uint16_t paramLen = sizeof(AtPhonebookShortEntry)) {
     return requestWith(kSet, b, paramLen);
   };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"Icera: index and type", Make_Icera_Cpbw_Cmd, full(writeRecord(2, "123", 129, "Bob", 145, "456", "", "b@x.org")),
        "2,\"123\",129,\"Bob\",,\"456\",145,,\"b@x.org\""},
       {"Icera: no type leaves type and adtype empty", Make_Icera_Cpbw_Cmd,
@@ -144,7 +136,7 @@ TEST(PhonebookMake, WriteForms) {
       {"extended: nothing to write and no index", Make_Ycpbw_Cmd, full(writeRecord(0, "", 0, "")), ""},
       {"extended: read form", Make_Ycpbw_Cmd, requestWith(kRead, writeRecord(4, "1", 0, "A")), ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
+  expectMakes(cases);
 
   // A full additional-number field holds no NUL: its 81 characters go out, none of the field behind it.
   const auto wide = writeRecord(1, "1", 0, "A", 0, std::string(81, '9').c_str(), "888", "");
@@ -357,12 +349,10 @@ TEST(PhonebookParse, FindListingKeepsItsWidths) {
 
 TEST(PhonebookParse, ListingsLargerThanTheBlock) {
   // 301 entries whose texts all exceed their fields.
-  std::string paras;
-  for (int i = 1; i <= 301; ++i) {
-    paras += (i > 1 ? ";" : "") + std::to_string(i) + ",\"" + std::string(90, '1') + "\",129,\"" +
-             std::string(130, 'T') + "\",0,\"\",\"" + std::string(90, '2') + "\",129,\"\",\"" + std::string(170, 'e') +
-             "\"";
-  }
+  const std::string paras = joined(301, [](int i) {
+    return std::to_string(i) + ",\"" + std::string(90, '1') + "\",129,\"" + std::string(130, 'T') + "\",0,\"\",\"" +
+           std::string(90, '2') + "\",129,\"\",\"" + std::string(170, 'e') + "\"";
+  });
   ASSERT_LT(paras.size(), sizeof(ParsedResponse::strResParas));
   ParseRun run;
   run.run(Parse_Icera_Cpbr_Res, kSet, paras);

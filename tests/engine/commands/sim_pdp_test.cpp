@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/commands/command_test_util.h"
 #include "engine/commands/shapes.h"
@@ -33,16 +31,7 @@ AtCgdcontParams cgdcont(int cid, const char* apn, const char* address) {
   return b;
 }
 
-AtIntBlock one(int v) { return AtIntBlock{v}; }
-
-struct MakeCase {
-  const char* what;
-  AtMakeFn make;
-  AtRequest req;
-  std::string text;
-};
-
-std::vector<MakeCase> makeCases() {
+TEST(SimPdpMake, WritesTheParameterText) {
   AtCpwdParams cpwd{};
   fill(cpwd.facility, "SC");
   fill(cpwd.oldpassword, "1234");
@@ -60,7 +49,7 @@ std::vector<MakeCase> makeCases() {
   fill(ypdpcfg.user, "user");
   fill(ypdpcfg.password, "pw");
 
-  return {
+  const MakeCase cases[] = {
       {"PIN alone", Make_Cpin_Cmd, requestWith(kSet, cpin("1234", "")), "\"1234\""},
       {"PUK and new PIN", Make_Cpin_Cmd, requestWith(kSet, cpin("12345678", "4321")), "\"12345678\",\"4321\""},
       {"PIN filling its array stops at the array", Make_Cpin_Cmd, requestWith(kSet, cpin("0123456789", "")),
@@ -69,12 +58,12 @@ std::vector<MakeCase> makeCases() {
       {"PIN with a wrong paramLen", Make_Cpin_Cmd, requestWith(kSet, cpin("1234", ""), 21), ""},
       {"password change", Make_Cpwd_Cmd, requestWith(kSet, cpwd), "\"SC\",\"1234\",\"5678\""},
       {"maker's password", Make_YPSWD_Cmd, requestWith(kSet, ypswd), "\"secret\""},
-      {"maker's PIN command", Make_Yvpin_Cmd, requestWith(kSet, one(1)), "1"},
-      {"attach", Make_CGATT_Cmd, requestWith(kSet, one(1)), "1"},
-      {"functionality level", Make_CFUN_Cmd, requestWith(kSet, one(4)), "4"},
-      {"IPv6 configuration", Make_IPV6CFG_Cmd, requestWith(kSet, one(3)), "3"},
-      {"serial rate", Make_Ipr_Cmd, requestWith(kSet, one(115200)), "115200"},
-      {"serial rate with a wrong paramLen", Make_Ipr_Cmd, requestWith(kSet, one(115200), 8), ""},
+      {"maker's PIN command", Make_Yvpin_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
+      {"attach", Make_CGATT_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
+      {"functionality level", Make_CFUN_Cmd, requestWith(kSet, AtIntBlock{4}), "4"},
+      {"IPv6 configuration", Make_IPV6CFG_Cmd, requestWith(kSet, AtIntBlock{3}), "3"},
+      {"serial rate", Make_Ipr_Cmd, requestWith(kSet, AtIntBlock{115200}), "115200"},
+      {"serial rate with a wrong paramLen", Make_Ipr_Cmd, requestWith(kSet, AtIntBlock{115200}, 8), ""},
       {"context activation", Make_YPDPACT_Cmd, requestWith(kSet, AtTwoIntBlock{1, 0}), "1,0"},
       {"maker's APN values go out as they stand", Make_YCAPN_Cmd, requestWith(kSet, ycapn), "\"cmnet\",1"},
       {"maker's context configuration", Make_YPDPCFG_Cmd, requestWith(kSet, ypdpcfg),
@@ -91,25 +80,20 @@ std::vector<MakeCase> makeCases() {
       {"other context without APN is removed", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(3, "", "")), "3"},
       {"context with a wrong paramLen", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "internet", ""), 188), ""},
   };
-}
-
-TEST(SimPdpMake, WritesTheParameterText) {
-  for (const auto& c : makeCases()) EXPECT_EQ(makeText(c.make, c.req), c.text) << c.what;
+  expectMakes(cases);
 }
 
 TEST(SimPdpMake, RefusesAQuoteInsideAQuotedText) {
-  auto scratch = std::make_unique<AtLineScratch>();
-  auto rc = [&](AtMakeFn make, const AtRequest& req) {
-    std::memset(scratch.get(), 0, sizeof(AtLineScratch));
-    return make(reinterpret_cast<char*>(scratch.get()), &req);
-  };
-  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(kSet, cpin("12\",\"34", ""))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(kSet, cpin("1234", "5\"6"))), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "a\"pn", ""))), kovra::cmd::kUnsafeText);
   AtYpdpcfgParams ypdpcfg{};
   fill(ypdpcfg.password, "p\"w");
-  EXPECT_EQ(rc(Make_YPDPCFG_Cmd, requestWith(kSet, ypdpcfg)), kovra::cmd::kUnsafeText);
-  EXPECT_EQ(rc(Make_Cpin_Cmd, requestWith(kSet, cpin("1234", ""))), 0);
+  const MakeCase cases[] = {
+      {"quote in the PIN", Make_Cpin_Cmd, requestWith(kSet, cpin("12\",\"34", "")), "", kUnsafeText},
+      {"quote in the new PIN", Make_Cpin_Cmd, requestWith(kSet, cpin("1234", "5\"6")), "", kUnsafeText},
+      {"quote in the APN", Make_Cgdcont_Cmd, requestWith(kSet, cgdcont(1, "a\"pn", "")), "", kUnsafeText},
+      {"quote in the password", Make_YPDPCFG_Cmd, requestWith(kSet, ypdpcfg), "", kUnsafeText},
+      {"no quote", Make_Cpin_Cmd, requestWith(kSet, cpin("1234", "")), "\"1234\"", 0},
+  };
+  expectMakes(cases);
 }
 
 // Answers that carry no data: dataLen 0 for the set reply and nothing for a

@@ -11,16 +11,7 @@
 
 namespace {
 
-using kovra::test::fill;
-using kovra::test::kAction;
-using kovra::test::kRead;
-using kovra::test::kSet;
-using kovra::test::kUntouched;
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-using kovra::test::SettingsScope;
+using namespace kovra::test;
 
 // PDUs as modems delivered them (SMS-DELIVER, with their TPDU lengths).
 const std::string kPdu23 = "0791534850020200040C9153486507895500006090608164138004D4F29C0E";
@@ -61,13 +52,7 @@ TEST(SmsMake, WritesTheParameterText) {
   fill(cscbBoth.mids, "\"0-10\"");
   fill(cscbBoth.dcss, "\"0-3\"");
 
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"+CGSMS", Make_Cgsms_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
       {"+CSMS", Make_Csms_Cmd, requestWith(kSet, AtIntBlock{0}), "0"},
       {"+CMGF", Make_Cmgf_Cmd, requestWith(kSet, AtIntBlock{0}), "0"},
@@ -99,24 +84,21 @@ TEST(SmsMake, WritesTheParameterText) {
       {"+CSCB without dcss", Make_CSCB_Cmd, requestWith(kSet, cscbMids), "0,\"50,4371\""},
       {"+CSCB with dcss", Make_CSCB_Cmd, requestWith(kSet, cscbBoth), "1,\"0-10\",\"0-3\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
+  expectMakes(cases);
 }
 
 TEST(SmsMake, QuoteInsideAStorageOrCentreRefusesTheLine) {
-  AtLineScratch line{};
   AtCpmsParams cpms{};
   fill(cpms.mem1, "SM");
   fill(cpms.mem2, "S\",\"M");
-  AtRequest req = requestWith(kSet, cpms);
-  EXPECT_EQ(Make_Cpms_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
-  EXPECT_STREQ(line.paras, "");
-
   AtCscaParams csca{};
   fill(csca.sca, "+86\"");
   fill(csca.tosca, "145");
-  req = requestWith(kSet, csca);
-  EXPECT_EQ(Make_Csca_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
-  EXPECT_STREQ(line.paras, "");
+  const MakeCase cases[] = {
+      {"+CPMS", Make_Cpms_Cmd, requestWith(kSet, cpms), "", kUnsafeText},
+      {"+CSCA", Make_Csca_Cmd, requestWith(kSet, csca), "", kUnsafeText},
+  };
+  expectMakes(cases);
 }
 
 TEST(SmsMake, StatusTagSendsTheStatusOnlyWhenTheSettingIsOn) {
@@ -250,8 +232,7 @@ TEST(SmsParse, ListingKeepsCountAndBlockSizeAtItsLimits) {
     EXPECT_EQ(run.block<AtCmglResult>().count, 0);
   }
   {
-    std::string listing;
-    for (int i = 1; i <= 301; ++i) listing += (i > 1 ? ";" : "") + std::to_string(i) + ",1,,23,\"" + kPdu23 + "\"";
+    const std::string listing = joined(301, [](int i) { return std::to_string(i) + ",1,,23,\"" + kPdu23 + "\""; });
     const AtResult& r = run.run(Parse_Cmgl_Res, kSet, listing);
     EXPECT_EQ(r.dataLen, sizeof(AtCmglResult));
     const auto& b = run.block<AtCmglResult>();

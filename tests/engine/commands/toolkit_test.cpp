@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,31 +12,7 @@
 
 namespace {
 
-using kovra::test::fill;
-using kovra::test::kAction;
-using kovra::test::kRead;
-using kovra::test::kSet;
-using kovra::test::kTest;
-using kovra::test::kUntouched;
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestOfType;
-using kovra::test::requestWith;
-
-constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
-
-template <std::size_t N>
-std::string textOf(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-// A list answer as the dispatch hands it over: the parameters of each line
-// (what follows "<name>: "), joined by ";".
-std::string joined(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const auto& l : lines) out += (out.empty() ? "" : ";") + l;
-  return out;
-}
+using namespace kovra::test;
 
 std::string menuOf(const std::string& head, int items) {
   std::string out = head;
@@ -68,13 +43,7 @@ TEST(ToolkitMake, WritesTheParameterText) {
   answer.c = 4;
   fill(answer.text, "Hello");
 
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"+YSELM", Make_Yselm_Cmd, requestWith(kSet, AtIntBlock{3}), "3"},
       {"+YSELI", Make_Yseli_Cmd, requestWith(kSet, AtIntBlock{2}), "2"},
       {"+YBK", Make_Ybk_Cmd, requestWith(kSet, AtIntBlock{0}), "0"},
@@ -99,7 +68,7 @@ TEST(ToolkitMake, WritesTheParameterText) {
       {"+YSTM writes nothing", Make_Ystm_Cmd, requestOfType(kAction), ""},
       {"+YDISTR writes nothing", Make_Ydistr_Cmd, requestOfType(kSet, 4), ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
+  expectMakes(cases);
 }
 
 TEST(ToolkitMake, HostTextsStayWithinTheirArrays) {
@@ -118,9 +87,7 @@ TEST(ToolkitMake, RefusesAQuotedTextThatBreaksOut) {
   AtTstcrTextParams answer{};
   answer.a = 35;
   fill(answer.text, "a\",1,\"b");
-  AtRequest req = requestWith(kSet, answer);
-  AtLineScratch scratch{};
-  EXPECT_EQ(Make_TSTCRTEXT_Cmd(reinterpret_cast<char*>(&scratch), &req), kovra::cmd::kUnsafeText);
+  EXPECT_EQ(makeLine(Make_TSTCRTEXT_Cmd, requestWith(kSet, answer)).rc, kUnsafeText);
 }
 
 // ------------------------------------------------------------------ menus

@@ -51,13 +51,7 @@ TEST(VendorSettingsMake, WritesTheParameterText) {
   fill(ydlwdFull.text1, "ABCDE");
   fill(ydlwdFull.text2, "FGHIJ");
 
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"+YSCA quoted", Make_Ysca_Cmd, requestWith(kSet, ysca), "\"+8613800000000\""},
       {"+YSCA read", Make_Ysca_Cmd, requestWith(kRead, ysca), ""},
       {"+YCDRUN integer at offset 12", Make_Ycdrun_Cmd, requestWith(kSet, ycdrun), "7"},
@@ -72,65 +66,50 @@ TEST(VendorSettingsMake, WritesTheParameterText) {
       {"+YDLWD two quoted texts", Make_YDLWD_Cmd, requestWith(kSet, ydlwd), "\"1234\",\"56\""},
       {"+YDLWD full arrays", Make_YDLWD_Cmd, requestWith(kSet, ydlwdFull), "\"ABCDE\",\"FGHIJ\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
+  expectMakes(cases);
 }
 
 TEST(VendorSettingsMake, QuotedTextHoldingAQuoteIsRefused) {
   AtYscaParams ysca{};
   fill(ysca.text, "12\",1");
-  AtRequest req = requestWith(kSet, ysca);
-  AtLineScratch scratch{};
-  EXPECT_EQ(Make_Ysca_Cmd(reinterpret_cast<char*>(&scratch), &req), kovra::cmd::kUnsafeText);
-
   AtYdlwdParams ydlwd{};
   fill(ydlwd.text1, "a\"");
   fill(ydlwd.text2, "b");
-  req = requestWith(kSet, ydlwd);
-  EXPECT_EQ(Make_YDLWD_Cmd(reinterpret_cast<char*>(&scratch), &req), kovra::cmd::kUnsafeText);
+  const MakeCase cases[] = {
+      {"+YSCA", Make_Ysca_Cmd, requestWith(kSet, ysca), "", kUnsafeText},
+      {"+YDLWD", Make_YDLWD_Cmd, requestWith(kSet, ydlwd), "", kUnsafeText},
+  };
+  expectMakes(cases);
 }
 
 // ------------------------------------------------------------------ parse
 
 TEST(VendorSettingsParse, OneIntegerReads) {
-  struct Case {
-    const char* what;
-    AtParseFn parse;
-    uint8_t cmdType;
-    const char* paras;
-    uint32_t dataLen;
-    int value;
+  const IntAnswerCase cases[] = {
+      {"+YDIAG", Parse_Ydiag_Res, kRead, "0", 4, {0}},
+      {"+YDIAG set", Parse_Ydiag_Res, kSet, "1", kUntouched, {}},
+      {"+YDATA", Parse_Ydata_Res, kRead, "1", 4, {1}},
+      {"+YTXP", Parse_Ytxp_Res, kRead, "-12", 4, {-12}},
+      {"+YCRS", Parse_Ycrs_Res, kRead, "2", 4, {2}},
+      {"+YSAF", Parse_Ysaf_Res, kRead, "1", 4, {1}},
+      {"+YSAF nothing to read", Parse_Ysaf_Res, kRead, "", 4, {0}},
+      {"+YFTM read", Parse_Yftm_Res, kRead, "1", 4, {1}},
+      {"+YFTM set", Parse_Yftm_Res, kSet, "1", 0, {}},
+      {"+YFTM action", Parse_Yftm_Res, kAction, "1", kUntouched, {}},
+      {"+YOPRT read", Parse_Yoprt_Res, kRead, "3", 4, {3}},
+      {"+YOPRT set", Parse_Yoprt_Res, kSet, "3", 0, {}},
+      {"+YSMSD tokenised", Parse_Ysmsd_Res, kRead, "\"4\"", 4, {4}},
+      {"+YBANDI action", Parse_YBANDI_Rsp, kAction, "5", 4, {5}},
+      {"+YBANDI read", Parse_YBANDI_Rsp, kRead, "6", 4, {6}},
+      {"+YBANDI set", Parse_YBANDI_Rsp, kSet, "6", kUntouched, {}},
+      {"%UARFCN", Parse_UARFCN_Rsp, kRead, " 10700", 4, {10700}},
+      {"+YPPDL", Parse_YPPDL_Res, kRead, "1", 4, {1}},
+      {"+YCSPS", Parse_Ycsps_Res, kRead, "2", 4, {2}},
+      {"+YDLS tokenised", Parse_YDLS_Rsp, kRead, "\"1\",x", 4, {1}},
+      {"+YDLL tokenised", Parse_YDLL_Rsp, kRead, "\"9\"", 4, {9}},
+      {"+YDLL test", Parse_YDLL_Rsp, kTest, "9", kUntouched, {}},
   };
-  const Case cases[] = {
-      {"+YDIAG", Parse_Ydiag_Res, kRead, "0", 4, 0},
-      {"+YDIAG set", Parse_Ydiag_Res, kSet, "1", kUntouched, 0},
-      {"+YDATA", Parse_Ydata_Res, kRead, "1", 4, 1},
-      {"+YTXP", Parse_Ytxp_Res, kRead, "-12", 4, -12},
-      {"+YCRS", Parse_Ycrs_Res, kRead, "2", 4, 2},
-      {"+YSAF", Parse_Ysaf_Res, kRead, "1", 4, 1},
-      {"+YSAF nothing to read", Parse_Ysaf_Res, kRead, "", 4, 0},
-      {"+YFTM read", Parse_Yftm_Res, kRead, "1", 4, 1},
-      {"+YFTM set", Parse_Yftm_Res, kSet, "1", 0, 0},
-      {"+YFTM action", Parse_Yftm_Res, kAction, "1", kUntouched, 0},
-      {"+YOPRT read", Parse_Yoprt_Res, kRead, "3", 4, 3},
-      {"+YOPRT set", Parse_Yoprt_Res, kSet, "3", 0, 0},
-      {"+YSMSD tokenised", Parse_Ysmsd_Res, kRead, "\"4\"", 4, 4},
-      {"+YBANDI action", Parse_YBANDI_Rsp, kAction, "5", 4, 5},
-      {"+YBANDI read", Parse_YBANDI_Rsp, kRead, "6", 4, 6},
-      {"+YBANDI set", Parse_YBANDI_Rsp, kSet, "6", kUntouched, 0},
-      {"%UARFCN", Parse_UARFCN_Rsp, kRead, " 10700", 4, 10700},
-      {"+YPPDL", Parse_YPPDL_Res, kRead, "1", 4, 1},
-      {"+YCSPS", Parse_Ycsps_Res, kRead, "2", 4, 2},
-      {"+YDLS tokenised", Parse_YDLS_Rsp, kRead, "\"1\",x", 4, 1},
-      {"+YDLL tokenised", Parse_YDLL_Rsp, kRead, "\"9\"", 4, 9},
-      {"+YDLL test", Parse_YDLL_Rsp, kTest, "9", kUntouched, 0},
-  };
-  for (const Case& c : cases) {
-    ParseRun run;
-    EXPECT_EQ(run.run(c.parse, c.cmdType, c.paras).dataLen, c.dataLen) << c.what;
-    if (c.dataLen == 4) {
-      EXPECT_EQ(run.block<AtIntBlock>().value, c.value) << c.what;
-    }
-  }
+  expectIntAnswers(cases);
 }
 
 TEST(VendorSettingsParse, PowerStateReadsTwoIntegersOfAnAction) {

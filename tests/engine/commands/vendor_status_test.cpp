@@ -15,16 +15,7 @@
 
 namespace {
 
-using kovra::test::fill;
-using kovra::test::kRead;
-using kovra::test::kSet;
-using kovra::test::kTest;
-using kovra::test::kUntouched;
-using kovra::test::makeText;
-using kovra::test::ParseRun;
-using kovra::test::requestWith;
-
-constexpr uint8_t kReport = 0;  // what a host typically leaves in cmdType for a report
+using namespace kovra::test;
 
 // The parameter text of one recorded response: what follows the name and
 // ": " on its only line, as the dispatch hands it over.
@@ -64,13 +55,7 @@ TEST(VendorStatusMake, WritesTheParameterText) {
   AtYnckParams ynck{};
   fill(ynck.code, "12345678");
 
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"+YSNT three integers", Make_Ysnt_Cmd, requestWith(kSet, AtThreeIntBlock{1, 2, 3}), "1,2,3"},
       {"+YSNT read request", Make_Ysnt_Cmd, requestWith(kRead, AtThreeIntBlock{1, 2, 3}), ""},
       {"+YSNT wrong paramLen", Make_Ysnt_Cmd, requestWith(kSet, AtThreeIntBlock{1, 2, 3}, 8), ""},
@@ -85,7 +70,7 @@ TEST(VendorStatusMake, WritesTheParameterText) {
       {"+YNCK quoted code", Make_YNCK_Cmd, requestWith(kSet, ynck), "\"12345678\""},
       {"+YNCK wrong paramLen", Make_YNCK_Cmd, requestWith(kSet, ynck, 20), ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
+  expectMakes(cases);
 }
 
 TEST(VendorStatusMake, SimAccessAddsFieldsOnlyWhileTheEarlierOnesAreGiven) {
@@ -146,25 +131,24 @@ TEST(VendorStatusMake, LongSimWriteGoesOutWholeAndFullArraysStayInBounds) {
 }
 
 TEST(VendorStatusMake, QuoteInsideAQuotedTextRefusesTheLine) {
-  AtLineScratch line{};
   AtClckParams clck{};
   fill(clck.facility, "SC");
   clck.mode = 1;
   fill(clck.password, "12\",0,\"34");
-  AtRequest req = requestWith(kSet, clck);
-  EXPECT_EQ(Make_Clck_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
-
   AtCopsBlock cops{};
   cops.mode = 1;
   fill(cops.oper, "A\"B");
-  req = requestWith(kSet, cops);
-  EXPECT_EQ(Make_Cops_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
-
   AtCrsmParams crsm{214, 28423, 0, 0, 2, {}};
   fill(crsm.data, "A0\"B1");
-  req = requestWith(kSet, crsm);
-  EXPECT_EQ(Make_Crsm_Cmd(reinterpret_cast<char*>(&line), &req), kovra::cmd::kUnsafeText);
+  const MakeCase cases[] = {
+      {"+CLCK", Make_Clck_Cmd, requestWith(kSet, clck), "", kUnsafeText},
+      {"+COPS", Make_Cops_Cmd, requestWith(kSet, cops), "", kUnsafeText},
+      {"+CRSM", Make_Crsm_Cmd, requestWith(kSet, crsm), "", kUnsafeText},
+  };
+  expectMakes(cases);
 
+  const AtRequest req = requestWith(kSet, crsm);
+  AtLineScratch line{};
   EXPECT_EQ(Make_Clck_Cmd(nullptr, &req), 0);
   EXPECT_EQ(Make_Crsm_Cmd(reinterpret_cast<char*>(&line), nullptr), 0);
 }
@@ -274,35 +258,21 @@ TEST(VendorStatusParse, DeviceStatusWithAndWithoutItsFirstField) {
 }
 
 TEST(VendorStatusParse, IntegerAnswers) {
-  struct Case {
-    const char* what;
-    AtParseFn parse;
-    uint8_t cmdType;
-    const char* paras;
-    std::vector<int32_t> values;
+  const IntAnswerCase cases[] = {
+      {"+YSNT read", Parse_Ysnt_Res, kRead, "1,2,3", 12, {1, 2, 3}},
+      {"+YSNT read, short", Parse_Ysnt_Res, kRead, "9", 12, {9, 0, 0}},
+      {"+YDSNT keeps the first", Parse_Ydsnt_Res, kRead, "5,6,7", 4, {5}},
+      {"+YUSIMR report", Parse_Yusimr_Res, kReport, "2", 4, {2}},
+      {"+YDET read", Parse_Ydet_Res, kRead, "1", 4, {1}},
+      {"+YROAM read", Parse_YROAM_Res, kRead, "1,0", 8, {1, 0}},
+      {"+YSEC read", Parse_YSEC_Rsp, kRead, "2,3", 8, {2, 3}},
+      {"+CLCK status", Parse_Clck_Res, kSet, "1", 4, {1}},
+      {"+YNCK set", Parse_YNCK_Rsp, kSet, "3", 4, {3}},
+      {"+YNCK empty answer", Parse_YNCK_Rsp, kRead, "", 4, {0}},
+      {"+YSNT set", Parse_Ysnt_Res, kSet, "1,2,3", 0, {}},
+      {"+YDSNT set", Parse_Ydsnt_Res, kSet, "1", 0, {}},
   };
-  const Case cases[] = {
-      {"+YSNT read", Parse_Ysnt_Res, kRead, "1,2,3", {1, 2, 3}},
-      {"+YSNT read, short", Parse_Ysnt_Res, kRead, "9", {9, 0, 0}},
-      {"+YDSNT keeps the first", Parse_Ydsnt_Res, kRead, "5,6,7", {5}},
-      {"+YUSIMR report", Parse_Yusimr_Res, kReport, "2", {2}},
-      {"+YDET read", Parse_Ydet_Res, kRead, "1", {1}},
-      {"+YROAM read", Parse_YROAM_Res, kRead, "1,0", {1, 0}},
-      {"+YSEC read", Parse_YSEC_Rsp, kRead, "2,3", {2, 3}},
-      {"+CLCK status", Parse_Clck_Res, kSet, "1", {1}},
-      {"+YNCK set", Parse_YNCK_Rsp, kSet, "3", {3}},
-      {"+YNCK empty answer", Parse_YNCK_Rsp, kRead, "", {0}},
-  };
-  ParseRun run;
-  for (const Case& c : cases) {
-    const AtResult& r = run.run(c.parse, c.cmdType, c.paras);
-    ASSERT_EQ(r.dataLen, c.values.size() * sizeof(int32_t)) << c.what;
-    std::vector<int32_t> got(c.values.size());
-    std::memcpy(got.data(), r.data, got.size() * sizeof(int32_t));
-    EXPECT_EQ(got, c.values) << c.what;
-  }
-  EXPECT_EQ(run.run(Parse_Ysnt_Res, kSet, "1,2,3").dataLen, 0u);
-  EXPECT_EQ(run.run(Parse_Ydsnt_Res, kSet, "1").dataLen, 0u);
+  expectIntAnswers(cases);
 }
 
 TEST(VendorStatusParse, RawTextsAreTakenAsTheyArrive) {

@@ -76,13 +76,7 @@ TEST(WlanMake, WritesTheParameterText) {
   AtWlanDhcpBlock dhcpOff = dhcp;
   dhcpOff.enable = 0;
 
-  struct Case {
-    const char* what;
-    AtMakeFn make;
-    AtRequest req;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const MakeCase cases[] = {
       {"switch", Make_APWIFION_Cmd, requestWith(kSet, AtIntBlock{1}), "1"},
       {"switch read", Make_APWIFION_Cmd, requestWith(kRead, AtIntBlock{1}), ""},
       {"basic, ssid unquoted", Make_APWIFIST_Cmd, requestWith(kSet, basic), "1,My \"Home\" Net,6,1,0"},
@@ -118,7 +112,7 @@ TEST(WlanMake, WritesTheParameterText) {
       {"restore wrong paramLen", Make_YRESTORE_Cmd, requestWith(kSet, AtIntBlock{1}, 8), ""},
       {"two-number query", Make_YCBC_Cmd, requestOfType(kSet, 8), ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(makeText(c.make, c.req), c.expected) << c.what;
+  expectMakes(cases);
 }
 
 TEST(WlanMake, FullTextFieldsStayWithinTheirArrays) {
@@ -144,37 +138,20 @@ TEST(WlanMake, NullPointersWriteNothing) {
 // ------------------------------------------------------------------ parse
 
 TEST(WlanParse, IntegerAnswersActOnlyForTheirCommandType) {
-  struct Case {
-    const char* what;
-    AtParseFn parse;
-    uint8_t cmdType;
-    const char* paras;
-    uint32_t dataLen;
-    int first, second;
+  const IntAnswerCase cases[] = {
+      {"switch", Parse_APWIFION_Res, kRead, "1", 4, {1}},
+      {"switch, set", Parse_APWIFION_Res, kSet, "1", kUntouched, {}},
+      {"switch, nothing to read", Parse_APWIFION_Res, kRead, "", 4, {0}},
+      {"authentication", Parse_APWIFIAU_Res, kRead, "2,3", 8, {2, 3}},
+      {"filters switch", Parse_APFWFILTON_Res, kRead, "1,5", 8, {1, 5}},
+      {"filters switch, one number", Parse_APFWFILTON_Res, kRead, "0", 8, {0, 0}},
+      {"services switch", Parse_APFWSERON_Res, kRead, "1", 4, {1}},
+      {"upnp", Parse_APUPNP_Res, kRead, "1", 4, {1}},
+      {"upnp, test", Parse_APUPNP_Res, kTest, "1", kUntouched, {}},
+      {"two-number query", Parse_YCBC_Res, kAction, "0,85", 8, {0, 85}},
+      {"two-number query, read", Parse_YCBC_Res, kRead, "0,85", kUntouched, {}},
   };
-  const Case cases[] = {
-      {"switch", Parse_APWIFION_Res, kRead, "1", 4, 1, 0},
-      {"switch, set", Parse_APWIFION_Res, kSet, "1", kUntouched, 0, 0},
-      {"switch, nothing to read", Parse_APWIFION_Res, kRead, "", 4, 0, 0},
-      {"authentication", Parse_APWIFIAU_Res, kRead, "2,3", 8, 2, 3},
-      {"filters switch", Parse_APFWFILTON_Res, kRead, "1,5", 8, 1, 5},
-      {"filters switch, one number", Parse_APFWFILTON_Res, kRead, "0", 8, 0, 0},
-      {"services switch", Parse_APFWSERON_Res, kRead, "1", 4, 1, 0},
-      {"upnp", Parse_APUPNP_Res, kRead, "1", 4, 1, 0},
-      {"upnp, test", Parse_APUPNP_Res, kTest, "1", kUntouched, 0, 0},
-      {"two-number query", Parse_YCBC_Res, kAction, "0,85", 8, 0, 85},
-      {"two-number query, read", Parse_YCBC_Res, kRead, "0,85", kUntouched, 0, 0},
-  };
-  for (const Case& c : cases) {
-    ParseRun run;
-    const AtResult& r = run.run(c.parse, c.cmdType, c.paras);
-    EXPECT_EQ(r.dataLen, c.dataLen) << c.what;
-    if (c.dataLen == kUntouched) continue;
-    EXPECT_EQ(run.block<AtTwoIntBlock>().first, c.first) << c.what;
-    if (c.dataLen == 8) {
-      EXPECT_EQ(run.block<AtTwoIntBlock>().second, c.second) << c.what;
-    }
-  }
+  expectIntAnswers(cases);
 }
 
 TEST(WlanParse, BasicSettingsKeepBlanksAndQuotesInTheSsid) {
@@ -290,11 +267,9 @@ TEST(WlanParse, ServiceListCountsItsLines) {
   };
   const Case cases[] = {{"empty answer", 0, 0}, {"three lines", 3, 3}, {"more lines than the block holds", 12, 10}};
   for (const Case& c : cases) {
-    std::string paras;
-    for (int i = 1; i <= c.lines; ++i) {
-      if (i > 1) paras += ";";
-      paras += std::to_string(i) + ",ftp server,192.168.0." + std::to_string(i) + ",21,22,1";
-    }
+    const std::string paras = joined(c.lines, [](int i) {
+      return std::to_string(i) + ",ftp server,192.168.0." + std::to_string(i) + ",21,22,1";
+    });
     ParseRun run;
     EXPECT_EQ(run.run(Parse_APFWSERR_Res, 0, paras).dataLen, 684u) << c.what;
     const auto& list = run.block<AtWlanServiceList>();
