@@ -3,7 +3,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -70,7 +69,7 @@ TEST(Descriptors, EveryTableCoversItsStructExactly) {
 
 TEST(Descriptors, EveryBlockStructOfThePublicHeadersHasOne) {
   std::set<std::string> declared;
-  const std::regex structName(R"(typedef struct (\w+) \{)");
+  const std::string opening = "typedef struct ";
   std::vector<std::string> headers = {"at_blocks.h"};
   for (const char* group : {"general", "call", "info", "sms", "phonebook", "sim_pdp", "vendor_status", "toolkit",
                             "chipset_net", "wlan", "vendor_settings"}) {
@@ -79,8 +78,10 @@ TEST(Descriptors, EveryBlockStructOfThePublicHeadersHasOne) {
   for (const std::string& h : headers) {
     const std::string text = readFile(std::string(KOVRA_SOURCE_DIR) + "/include/kovra/" + h);
     ASSERT_FALSE(text.empty()) << h;
-    for (std::sregex_iterator it(text.begin(), text.end(), structName), last; it != last; ++it) {
-      declared.insert((*it)[1]);
+    for (auto at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+      const auto name = at + opening.size();
+      const auto end = text.find(' ', name);
+      if (end != std::string::npos && text.compare(end, 2, " {") == 0) declared.insert(text.substr(name, end - name));
     }
   }
   std::set<std::string> described;

@@ -168,7 +168,7 @@ inline void expectIntAnswers(std::span<const IntAnswerCase> cases) {
     const AtResult& r = run.run(c.parse, c.cmdType, c.paras);
     EXPECT_EQ(r.dataLen, c.dataLen) << c.what;
     std::vector<int32_t> got(c.values.size());
-    std::memcpy(got.data(), r.data, got.size() * sizeof(int32_t));
+    if (!got.empty()) std::memcpy(got.data(), r.data, got.size() * sizeof(int32_t));
     EXPECT_EQ(got, c.values) << c.what;
   }
 }
