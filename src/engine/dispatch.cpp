@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
+#include "engine/needles.h"
 #include "kovra/at_commands.h"
 #include "kovra/engine.h"
 
@@ -114,8 +116,23 @@ int nameBareReport(Assembly& a, const char* name) {
   return 0;
 }
 
+// The texts the bare rules look for, in the order the rules test them.
+enum Bare {
+  kOk, kError, kBusy, kVoiceNoCarrier, kVoiceConnect, kConnect, kNoAnswer, kNoCarrier, kNoDialtone,
+  kCallEstablished, kNotSupport, kRingback, kRing, kAnswer, kChupr, kStopring, kHangup, kYend, kModemMode,
+  kBareCount
+};
+
+const kovra::engine::NeedleSet& bareNeedles() {
+  static const kovra::engine::NeedleSet set{
+      "OK",          "ERROR",     "BUSY",  "VOICE NO CARRIER", "VOICE CONNECT", "CONNECT", "NO ANSWER",
+      "NO CARRIER",  "NO DIALTONE", "CALL ESTABLISHED", "not support", "RINGBACK", "RING", "ANSWER",
+      "CHUPR",       "STOPRING",  "HANGUP", "+YEND",           "Modem mode"};
+  return set;
+}
+
 struct ClassRule {
-  const char* text;
+  Bare text;
   uint8_t resultClass;
 };
 
@@ -124,30 +141,37 @@ struct ClassRule {
 template <class RestHasNamedLine>
 int withoutParams(Assembly& a, const char* line, RestHasNamedLine restHasNamedLine) {
   ParsedResponse& r = a.response();
+  // Where each text first stands in the line, all found in one walk.
+  const char* at[kBareCount];
+  static_assert(kBareCount <= kovra::engine::NeedleSet::kMaxNeedles);
+  bareNeedles().firstOfEach(line, at);
+  auto has = [&](Bare b) { return at[b] != nullptr; };
   auto set = [&](uint8_t cls) {
     r.resultClass = cls;
     return 0;
   };
-  if (has(line, "OK")) return set(AT_CLASS_OK);
-  if (has(line, "ERROR")) return set(AT_CLASS_ERROR);
-  if (has(line, "BUSY")) return set(AT_CLASS_BUSY);
+  if (has(kOk)) return set(AT_CLASS_OK);
+  if (has(kError)) return set(AT_CLASS_ERROR);
+  if (has(kBusy)) return set(AT_CLASS_BUSY);
   const bool ringback = a.nameHas("RINGBACK");
-  if (!ringback && has(line, "VOICE NO CARRIER")) return nameBareReport(a, "VOICE NO CARRIER");
-  if (has(line, "VOICE CONNECT")) return nameBareReport(a, "VOICE CONNECT");
+  if (!ringback && has(kVoiceNoCarrier)) return nameBareReport(a, "VOICE NO CARRIER");
+  if (has(kVoiceConnect)) return nameBareReport(a, "VOICE CONNECT");
   static constexpr ClassRule kCodes[] = {
-      {"CONNECT", AT_CLASS_CONNECT},           {"NO ANSWER", AT_CLASS_NO_ANSWER},
-      {"NO CARRIER", AT_CLASS_NO_CARRIER},     {"NO DIALTONE", AT_CLASS_NO_DIALTONE},
-      {"CALL ESTABLISHED", AT_CLASS_CALL_ESTABLISHED}, {"not support", AT_CLASS_NOT_SUPPORTED},
+      {kConnect, AT_CLASS_CONNECT},           {kNoAnswer, AT_CLASS_NO_ANSWER},
+      {kNoCarrier, AT_CLASS_NO_CARRIER},     {kNoDialtone, AT_CLASS_NO_DIALTONE},
+      {kCallEstablished, AT_CLASS_CALL_ESTABLISHED}, {kNotSupport, AT_CLASS_NOT_SUPPORTED},
   };
   for (const auto& rule : kCodes) {
-    if (has(line, rule.text)) return set(rule.resultClass);
+    if (has(rule.text)) return set(rule.resultClass);
   }
-  if (has(line, "RINGBACK")) return 0;
-  if (Find_Sub_Str(line, "RING") == line) return nameBareReport(a, "RING");
-  for (const char* report : {"ANSWER", "CHUPR", "STOPRING", "HANGUP", "+YEND"}) {
-    if (has(line, report)) return nameBareReport(a, report);
+  if (has(kRingback)) return 0;
+  if (at[kRing] == line) return nameBareReport(a, "RING");
+  static constexpr std::pair<Bare, const char*> kReports[] = {
+      {kAnswer, "ANSWER"}, {kChupr, "CHUPR"}, {kStopring, "STOPRING"}, {kHangup, "HANGUP"}, {kYend, "+YEND"}};
+  for (const auto& [text, name] : kReports) {
+    if (has(text)) return nameBareReport(a, name);
   }
-  if (has(line, "Modem mode")) return nameBareReport(a, "+GMR");
+  if (has(kModemMode)) return nameBareReport(a, "+GMR");
 
   if (a.named()) {
     if (a.nameIs("+CBM") || a.nameIs("+CDS")) {
@@ -194,12 +218,12 @@ class WorkspaceLease {
   }
   ~WorkspaceLease() {
     if (owned_) return;
-    // Parse functions rewrite the text only within its length or through the
-    // tokenisers, whose converted form stays within one list entry.
+    // Parse functions rewrite the text only through the tokenisers, which
+    // clear the old text and leave the new one NUL-terminated, or within a
+    // few bytes of its length: what lies beyond both lengths is still clear.
     ParsedResponse& r = ws_->response;
     const std::size_t after = strnlen(r.strResParas, AT_RES_PARAS_SIZE);
-    const std::size_t dirty =
-        std::min<std::size_t>(AT_RES_PARAS_SIZE, std::max({assembled_, after, std::size_t{AT_LIST_ENTRY_SIZE}}) + 64);
+    const std::size_t dirty = std::min<std::size_t>(AT_RES_PARAS_SIZE, std::max(assembled_, after) + 64);
     r.resultClass = 0;
     std::memset(r.name, 0, sizeof r.name);
     std::memset(r.strResParas, 0, dirty);

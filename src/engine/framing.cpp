@@ -2,14 +2,13 @@
 // complete once an end mark (a final result code, the prompt, or the name of
 // an unsolicited report) has appeared and its line has ended.
 //
-// Every mark is searched outside double quotes, and every search starts at
-// the same place, so all of them see the same quote state at every
-// position: one walk over the text finds the earliest mark of all, instead
-// of one full search per mark.
+// Every mark is searched outside double quotes from the text's start: one
+// walk over the text finds the earliest of them all.
 #include <array>
 #include <cstring>
 #include <string_view>
 
+#include "engine/needles.h"
 #include "kovra/engine.h"
 #include "kovra/hostfw.h"
 
@@ -65,43 +64,17 @@ bool startsWith(const char* p, std::string_view mark) {
   return true;
 }
 
-// The marks of one table, indexed by their first byte.
-class MarkSet {
- public:
-  template <std::size_t N>
-  constexpr explicit MarkSet(const std::array<std::string_view, N>& marks, std::string_view extra = {}) {
-    for (auto m : marks) add(m);
-    if (!extra.empty()) add(extra);
-  }
-  bool matchesAt(const char* p) const {
-    const auto& bucket = byFirst_[static_cast<unsigned char>(*p)];
-    for (std::size_t i = 0; i < bucket.count; ++i) {
-      if (startsWith(p, bucket.marks[i])) return true;
-    }
-    return false;
-  }
+using kovra::engine::NeedleSet;
 
- private:
-  struct Bucket {
-    std::array<std::string_view, 32> marks{};  // 25 marks begin with "+"
-    std::size_t count = 0;
-  };
-  constexpr void add(std::string_view m) {
-    auto& b = byFirst_[static_cast<unsigned char>(m[0])];
-    if (b.count < b.marks.size()) b.marks[b.count++] = m;
-  }
-  std::array<Bucket, 256> byFirst_{};
-};
-
-const MarkSet& marksFor(bool icera, bool ussdEndsIcera) {
-  static const MarkSet general(kEndMarks);
-  static const MarkSet iceraMarks(kEndMarksIcera);
-  static const MarkSet iceraUssd(kEndMarksIcera, kUssdMarkIcera);
+const NeedleSet& marksFor(bool icera, bool ussdEndsIcera) {
+  static const NeedleSet general(kEndMarks);
+  static const NeedleSet iceraMarks(kEndMarksIcera);
+  static const NeedleSet iceraUssd(kEndMarksIcera, kUssdMarkIcera);
   if (!icera) return general;
   return ussdEndsIcera ? iceraUssd : iceraMarks;
 }
 
-const MarkSet& configuredMarks() {
+const NeedleSet& configuredMarks() {
   const auto* config = kovra::ConfigManager::sharedConfigManager();
   const bool icera = kovra::isEqualToString(config->getConfigurationByModuleAndKey(kMainModule, kDeviceTypeKey),
                                             kIceraDeviceType);
@@ -121,18 +94,8 @@ bool isMultiLineReportAt(const char* p) {
 
 extern "C" char* Find_At_Res_End_Flg(const char* text) {
   if (text == nullptr) return nullptr;
-  const MarkSet& marks = configuredMarks();
-
   // The earliest end mark outside quotes.
-  bool inside = false;
-  const char* mark = nullptr;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '"') inside = !inside;
-    if (!inside && marks.matchesAt(p)) {
-      mark = p;
-      break;
-    }
-  }
+  const char* mark = configuredMarks().firstOfAny(text);
   if (mark == nullptr) return nullptr;
 
   // From the mark on: the first line end, the prompt, and whether a
@@ -140,7 +103,7 @@ extern "C" char* Find_At_Res_End_Flg(const char* text) {
   const char* lineEnd = nullptr;
   const char* prompt = nullptr;
   bool multiLine = false;
-  inside = false;
+  bool inside = false;
   const char* p = mark;
   for (; *p != '\0'; ++p) {
     if (*p == '"') inside = !inside;
