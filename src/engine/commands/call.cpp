@@ -17,26 +17,6 @@ namespace {
 
 int32_t toInt32(long v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
 
-// A list answer: its lines arrive joined by ";", each becomes one entry, and
-// as many as the block holds are tokenised and scanned in order. The whole
-// block is cleared first and dataLen is its full size whatever the count.
-template <class Block, class ScanEntry>
-void parseList(AtResult* res, ParsedResponse* resp, ScanEntry scanEntry) {
-  auto& block = startResult<Block>(res);
-  EntryScratch scratch;
-  AtEntryList& list = scratch.list();
-  PreProc_At_Res_ParaList(&list, paras(resp));
-  const int capacity = static_cast<int>(std::size(block.entries));
-  const int count = std::clamp(list.count, 0, capacity);
-  block.count = count;
-  for (int i = 0; i < count; ++i) {
-    char* entry = list.entries[i];
-    PreProc_At_Res_ParaLine(entry);
-    FieldReader fields(entry);
-    scanEntry(block.entries[i], fields);
-  }
-}
-
 // A call report that carries no data (RING, ANSWER, CHUPR, STOPRING): it
 // arrives with whatever cmdType the host left, never a request type.
 int parseBareReport(AtResult* res, ParsedResponse* resp) {

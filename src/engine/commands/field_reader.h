@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "engine/commands/shapes.h"
 
@@ -55,5 +56,26 @@ class FieldReader {
   bool restore_;
   bool failed_ = false;
 };
+
+// A list answer: its lines arrive joined by ";", each becomes one entry, and
+// as many as the block holds are tokenised and handed in order to
+// scanEntry(entry, reader). The whole block is cleared first and dataLen is
+// its full size, whatever the count. The block has `count` and `entries`.
+template <class Block, class ScanEntry>
+void parseList(AtResult* res, ParsedResponse* resp, ScanEntry scanEntry) {
+  auto& block = startResult<Block>(res);
+  EntryScratch scratch;
+  AtEntryList& list = scratch.list();
+  PreProc_At_Res_ParaList(&list, paras(resp));
+  const int capacity = static_cast<int>(std::size(block.entries));
+  const int count = std::clamp(static_cast<int>(list.count), 0, capacity);
+  block.count = count;
+  for (int i = 0; i < count; ++i) {
+    char* entry = list.entries[i];
+    PreProc_At_Res_ParaLine(entry);
+    FieldReader fields(entry);
+    scanEntry(block.entries[i], fields);
+  }
+}
 
 }  // namespace kovra::cmd

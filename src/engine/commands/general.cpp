@@ -44,12 +44,7 @@ int Make_Cscs_Cmd(char* line, const AtRequest* req) { return makeQuotedText<&AtC
 int Parse_Cscs_Rsp(AtResult* res, ParsedResponse* resp) { return parseNothing(res, resp); }
 
 // AT^CPIN="<pin>"[,"<newpin>"]: the new PIN only when there is one
-int Make_Cpinr_Cmd(char* line, const AtRequest* req) {
-  AtCpinrParams b;
-  if (!takeBlock(line, req, kSet, b)) return 0;
-  if (isEmpty(b.newpin)) return printParams(line, "\"%s\"", b.pin);
-  return printParams(line, "\"%s\",\"%s\"", b.pin, b.newpin);
-}
+int Make_Cpinr_Cmd(char* line, const AtRequest* req) { return makePinPair<AtCpinrParams>(line, req); }
 
 // ^CPIN: <code>,[<retries>],<pukRetries>,<pinRetries>,...; READY leaves <retries> empty
 int Parse_Cpinr_Res(AtResult* res, ParsedResponse* resp) {

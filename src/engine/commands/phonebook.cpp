@@ -22,25 +22,6 @@ constexpr int kPlatformNoPhonebook = 2;
 
 int platformCode() { return kovra::Platform::sharedPlatform()->platform(); }
 
-// The list procedure shared by every listing: the lines arrive joined with
-// ";", each becomes one entry (at most 300), each entry is tokenised and
-// handed to scanEntry with a reader over it. The whole block is cleared
-// first and dataLen is its full size, whatever the count.
-template <class Block, class ScanEntry>
-void parseList(AtResult* res, ParsedResponse* resp, ScanEntry scanEntry) {
-  auto& block = startResult<Block>(res);
-  EntryScratch scratch;
-  AtEntryList& list = scratch.list();
-  PreProc_At_Res_ParaList(&list, paras(resp));
-  const int count = list.count < AT_LIST_ENTRIES ? list.count : AT_LIST_ENTRIES;
-  block.count = count;
-  for (int i = 0; i < count; ++i) {
-    char* entry = list.entries[i];
-    PreProc_At_Res_ParaLine(entry);
-    scanEntry(block.entries[i], FieldReader(entry));
-  }
-}
-
 // <index> <number> <type> <text>, with the given widths for number and text.
 // Entry texts keep their NUL, so a width as large as the field keeps one
 // character less.

@@ -154,6 +154,16 @@ int makeQuotedText(char* line, const AtRequest* req) {
   return printParams(line, "\"%s\"", b.*Field);
 }
 
+// AT<name>="<pin>"[,"<newpin>"]: a PIN, and the new one only when there is
+// one; the block is two 10-byte texts, pin and newpin.
+template <class Block>
+int makePinPair(char* line, const AtRequest* req) {
+  Block b;
+  if (!takeBlock(line, req, kSet, b)) return 0;
+  if (isEmpty(b.newpin)) return printParams(line, "\"%s\"", b.pin);
+  return printParams(line, "\"%s\",\"%s\"", b.pin, b.newpin);
+}
+
 // --------------------------------------------------------------- parse side
 
 // The parse contract's gate: both pointers and the one command type a row acts for.

@@ -33,12 +33,7 @@ const char* takeUpToComma(char (&dst)[N], const char* text) {
 extern "C" {
 
 // AT+CPIN="<pin>" or AT+CPIN="<puk>","<newpin>"
-int Make_Cpin_Cmd(char* line, const AtRequest* req) {
-  AtCpinParams b;
-  if (!takeBlock(line, req, kSet, b)) return 0;
-  if (isEmpty(b.newpin)) return printParams(line, "\"%s\"", b.pin);
-  return printParams(line, "\"%s\",\"%s\"", b.pin, b.newpin);
-}
+int Make_Cpin_Cmd(char* line, const AtRequest* req) { return makePinPair<AtCpinParams>(line, req); }
 
 // +CPIN: <state>, read form; the state keeps its blanks and quotes
 int Parse_Cpin_Res(AtResult* res, ParsedResponse* resp) {
