@@ -30,18 +30,17 @@ constexpr std::array kEndMarks = {
 static_assert(kEndMarks.size() == 52);
 
 // The Icera modems send neither "+CCWA: " nor "+CUSD: " as reports, and name
-// their context report "%IPDPACT: ".
-constexpr std::array kEndMarksIcera = {
-    "OK\r\n"sv, "ERROR\r\n"sv, "BUSY\r\n"sv, "CONNECT\r\n"sv, "NO ANSWER\r\n"sv, "NO CARRIER\r\n"sv,
-    "NO DIALTONE\r\n"sv, "CMS ERROR: "sv, "CME ERROR: "sv, "> "sv, "RING\r\n"sv, "ANSWER\r\n"sv,
-    "CHUPR\r\n"sv, "STOPRING\r\n"sv, "HANGUP\r\n"sv, "+YDETR: "sv, "+YDONR: "sv, "+YPASR: "sv,
-    "+YUSIMR: "sv, "+YOPERTER: "sv, "+YCSM: "sv, "%IPDPACT: "sv, "%IGPS_POSITION_IND: "sv, "+CMTI: "sv,
-    "+CMT: "sv, "+CDSI: "sv, "+CDS: "sv, "+CLIP: "sv, "+YUnsupport: "sv, "+YMTime: "sv, "+YSMSR: "sv,
-    "+YDIST: "sv, "+YSTI: "sv, "+YEND\r\n"sv, "+YPSTM: "sv, "+YGINP: "sv, "+YGINK: "sv, "+YCLAS: "sv,
-    "HANGUP: 1\r\n"sv, "HANGUP: 2\r\n"sv, "not support\r\n"sv, "+CBM: "sv, "*TSTC: "sv, "*TSTUD:"sv,
-    "*TGURC:"sv, "CALL ESTABLISHED\r\n"sv, "VOICE NO CARRIER : "sv, "VOICE CONNECT\r\n"sv,
-    "VOICE NO CARRIER \r\n"sv, "VOICE NO CARRIER\r\n"sv,
-};
+// their context report "%IPDPACT: "; the other marks are the same, in the
+// same order.
+constexpr auto kEndMarksIcera = [] {
+  std::array<std::string_view, kEndMarks.size() - 2> marks{};
+  std::size_t n = 0;
+  for (auto m : kEndMarks) {
+    if (m == "+CCWA: "sv || m == "+CUSD: "sv) continue;
+    marks[n++] = m == "+YPDPACT: "sv ? "%IPDPACT: "sv : m;
+  }
+  return marks;
+}();
 static_assert(kEndMarksIcera.size() == 50);
 
 constexpr std::string_view kUssdMarkIcera = "+CUSD ";  // with a blank and no colon

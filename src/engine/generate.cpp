@@ -36,17 +36,6 @@ bool holdsControlCharacter(const char* text) {
   return false;
 }
 
-// The blocks of the two-stage commands as far as the second stage reads them.
-struct CmgsSecondStage {
-  int32_t length;
-  char pdu[500];
-};
-struct CmgwSecondStage {
-  int32_t length;
-  int32_t stat;
-  char pdu[500];
-};
-
 }  // namespace
 
 extern "C" int Bk_Generate_At_Cmd_Line(char* line, const AtRequest* request) {
@@ -84,8 +73,8 @@ extern "C" int BK_AT_SetSecondSend_Content(char* out, const AtRequest* request) 
   if (out == nullptr || request == nullptr) return -1;
   const char* pdu = nullptr;
   std::size_t pduSize = 0;
-  CmgsSecondStage cmgs;
-  CmgwSecondStage cmgw;
+  AtCmgsParams cmgs;
+  AtCmgwParams cmgw;
   if (request->cmdId == kCmgs) {
     std::memcpy(&cmgs, request->params, sizeof cmgs);
     pdu = cmgs.pdu;

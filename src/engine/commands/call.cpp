@@ -110,10 +110,7 @@ int Parse_Clip_Res(AtResult* res, ParsedResponse* resp) {
 
 // AT+CLVL=<level>; +CLVL: <level> for the read form
 int Make_Clvl_Cmd(char* line, const AtRequest* req) { return makeOneInt(line, req); }
-int Parse_Clvl_Res(AtResult* res, ParsedResponse* resp) {
-  parseDataLenZero(res, resp, kSet);
-  return parseOneInt(res, resp, kRead);
-}
+int Parse_Clvl_Res(AtResult* res, ParsedResponse* resp) { return parseSetOrReadInt(res, resp); }
 
 // AT+CLCC
 int Make_Clcc_Cmd(char* line, const AtRequest* req) { return makeNothing(line, req); }

@@ -98,12 +98,7 @@ int Make_PINNUM_Cmd(char* line, const AtRequest* req) { return makeNothing(line,
 int Parse_PINNUM_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtPinnumResult>(res);
-  int first = 0, second = 0, third = 0, fourth = 0;
-  std::sscanf(paras(resp), "%d, %d, %d, %d", &first, &second, &third, &fourth);
-  b.first = first;
-  b.second = second;
-  b.third = third;
-  b.fourth = fourth;
+  scanInts(paras(resp), "%d, %d, %d, %d", b.first, b.second, b.third, b.fourth);
   return 0;
 }
 
@@ -167,10 +162,7 @@ int Parse_IGSC_Res(AtResult* res, ParsedResponse* resp) {
   if (accepts(res, resp, kRead)) return parseOneInt(res, resp, kRead);
   if (!accepts(res, resp, kTest)) return 0;
   auto& b = startResult<AtIgscTestResult>(res);
-  int first = 0, second = 0;
-  std::sscanf(paras(resp), "%d %d", &first, &second);
-  b.first = first;
-  b.second = second;
+  scanInts(paras(resp), "%d %d", b.first, b.second);
   return 0;
 }
 

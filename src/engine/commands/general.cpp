@@ -95,9 +95,7 @@ int Parse_Sysinfo_Rsp(AtResult* res, ParsedResponse* resp) {
   const char* text = paras(resp);
   if (std::strncmp(text, kBarePrefix, sizeof kBarePrefix - 1) == 0) text += sizeof kBarePrefix - 1;
   auto& b = startResult<AtSysinfoResult>(res);
-  int v[5] = {};
-  std::sscanf(text, "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]);
-  for (int i = 0; i < 5; ++i) b.values[i] = v[i];
+  scanInts(text, "%d,%d,%d,%d,%d", b.values[0], b.values[1], b.values[2], b.values[3], b.values[4]);
   return 0;
 }
 

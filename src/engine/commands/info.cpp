@@ -14,18 +14,6 @@ using namespace kovra::cmd;
 
 namespace {
 
-// Three integers, "%d,%d,%d" from the raw text.
-int parseThreeInts(AtResult* res, ParsedResponse* resp, int cmdType) {
-  if (!accepts(res, resp, cmdType)) return 0;
-  auto& b = startResult<AtThreeIntBlock>(res);
-  int v[3] = {};
-  std::sscanf(paras(resp), "%d,%d,%d", &v[0], &v[1], &v[2]);
-  b.first = v[0];
-  b.second = v[1];
-  b.third = v[2];
-  return 0;
-}
-
 // <value>,<text>: the +YOPERTE answer and the +YOPERTER report, whatever
 // cmdType the record holds.
 int parseOperatorTime(AtResult* res, ParsedResponse* resp) {
@@ -89,10 +77,7 @@ int Make_Ypinpuk_Cmd(char* line, const AtRequest* req) { return makeNothing(line
 int Parse_Ypinpuk_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kTest)) return 0;
   auto& b = startResult<AtFourIntBlock>(res);
-  int first = 0, second = 0;
-  std::sscanf(paras(resp), "%d,%d", &first, &second);
-  b.first = first;
-  b.second = second;
+  scanInts(paras(resp), "%d,%d", b.first, b.second);
   return 0;
 }
 

@@ -34,12 +34,7 @@ void scanShortEntry(AtPhonebookShortEntry& e, FieldReader in) {
 // (<first>-<last>),<nlength>,<tlength>: raw text.
 void scanShortRange(AtResult* res, ParsedResponse* resp) {
   auto& r = startResult<AtPhonebookShortRangeResult>(res);
-  int first = 0, last = 0, numberLen = 0, textLen = 0;
-  std::sscanf(paras(resp), "(%d-%d),%d,%d", &first, &last, &numberLen, &textLen);
-  r.first = first;
-  r.last = last;
-  r.numberLen = numberLen;
-  r.textLen = textLen;
+  scanInts(paras(resp), "(%d-%d),%d,%d", r.first, r.last, r.numberLen, r.textLen);
 }
 
 // The erase form shared by every write: "<index>" when an index is given,
@@ -125,15 +120,8 @@ int Parse_Ycpbr_Res(AtResult* res, ParsedResponse* resp) {
     });
   } else if (accepts(res, resp, kTest)) {
     auto& r = startResult<AtPhonebookRangeResult>(res);
-    int v[7] = {};
-    std::sscanf(paras(resp), "(%d-%d),%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]);
-    r.first = v[0];
-    r.last = v[1];
-    r.numberLen = v[2];
-    r.textLen = v[3];
-    r.number2Len = v[4];
-    r.number3Len = v[5];
-    r.emailLen = v[6];
+    scanInts(paras(resp), "(%d-%d),%d,%d,%d,%d,%d", r.first, r.last, r.numberLen, r.textLen, r.number2Len,
+             r.number3Len, r.emailLen);
   }
   return 0;
 }

@@ -53,18 +53,26 @@ int parseOneInt(AtResult* res, ParsedResponse* resp, int cmdType, Scan scan) {
   if (!accepts(res, resp, cmdType)) return 0;
   if (scan == Scan::kTokenised) PreProc_At_Res_ParaLine(paras(resp));
   auto& b = startResult<AtIntBlock>(res);
-  int value = 0;
-  if (std::sscanf(paras(resp), "%d", &value) == 1) b.value = value;
+  scanInts(paras(resp), "%d", b.value);
   return 0;
+}
+
+int parseSetOrReadInt(AtResult* res, ParsedResponse* resp) {
+  if (accepts(res, resp, kSet)) return parseDataLenZero(res, resp, kSet);
+  return parseOneInt(res, resp, kRead);
 }
 
 int parseTwoInts(AtResult* res, ParsedResponse* resp, int cmdType) {
   if (!accepts(res, resp, cmdType)) return 0;
   auto& b = startResult<AtTwoIntBlock>(res);
-  int first = 0, second = 0;
-  std::sscanf(paras(resp), "%d,%d", &first, &second);
-  b.first = first;
-  b.second = second;
+  scanInts(paras(resp), "%d,%d", b.first, b.second);
+  return 0;
+}
+
+int parseThreeInts(AtResult* res, ParsedResponse* resp, int cmdType) {
+  if (!accepts(res, resp, cmdType)) return 0;
+  auto& b = startResult<AtThreeIntBlock>(res);
+  scanInts(paras(resp), "%d,%d,%d", b.first, b.second, b.third);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <new>
@@ -213,8 +214,23 @@ enum class Scan { kRaw, kTokenised };
 // One integer, "%d", for the one command type of the row; 0 when the answer has none.
 int parseOneInt(AtResult* res, ParsedResponse* resp, int cmdType, Scan scan = Scan::kRaw);
 
+// Scans integers of the raw text straight into a block's fields with a
+// "%d" format; fields the text does not supply keep their values.
+template <class... Fields>
+int scanInts(const char* text, const char* format, Fields&... fields) {
+  static_assert((std::is_same_v<Fields, int32_t> && ...), "scanInts fills int32_t fields");
+  static_assert(std::is_same_v<int32_t, int>, "a %d conversion stores an int");
+  return std::sscanf(text, format, &fields...);
+}
+
+// A set answered without data, a read answered with one integer.
+int parseSetOrReadInt(AtResult* res, ParsedResponse* resp);
+
 // Two integers, "%d,%d" from the raw text, for the one command type of the row.
 int parseTwoInts(AtResult* res, ParsedResponse* resp, int cmdType);
+
+// Three integers, "%d,%d,%d" from the raw text, for the one command type of the row.
+int parseThreeInts(AtResult* res, ParsedResponse* resp, int cmdType);
 
 // A row whose parse function has nothing to decode.
 inline int parseNothing(AtResult*, ParsedResponse*) { return 0; }

@@ -79,10 +79,7 @@ extern "C" {
 int Make_Cgsms_Cmd(char* line, const AtRequest* req) { return makeOneInt(line, req); }
 
 // +CGSMS: <service> of a read request; the set form's answer carries nothing
-int Parse_Cgsms_Res(AtResult* res, ParsedResponse* resp) {
-  if (accepts(res, resp, kSet)) return parseDataLenZero(res, resp, kSet);
-  return parseOneInt(res, resp, kRead);
-}
+int Parse_Cgsms_Res(AtResult* res, ParsedResponse* resp) { return parseSetOrReadInt(res, resp); }
 
 int Make_Csms_Cmd(char* line, const AtRequest* req) { return makeOneInt(line, req); }
 
@@ -90,7 +87,7 @@ int Make_Csms_Cmd(char* line, const AtRequest* req) { return makeOneInt(line, re
 int Parse_Csms_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kSet)) return 0;
   auto& b = startResult<AtCsmsResult>(res);
-  std::sscanf(paras(resp), "%d,%d,%d", &b.mt, &b.mo, &b.bm);
+  scanInts(paras(resp), "%d,%d,%d", b.mt, b.mo, b.bm);
   return 0;
 }
 
@@ -107,8 +104,8 @@ int Make_Cpms_Cmd(char* line, const AtRequest* req) {
 int Parse_Cpms_Res(AtResult* res, ParsedResponse* resp) {
   if (accepts(res, resp, kSet)) {
     auto& b = startResult<AtCpmsSetResult>(res);
-    std::sscanf(paras(resp), "%d,%d,%d,%d,%d,%d", &b.used1, &b.total1, &b.used2, &b.total2, &b.used3,
-                &b.total3);
+    scanInts(paras(resp), "%d,%d,%d,%d,%d,%d", b.used1, b.total1, b.used2, b.total2, b.used3,
+             b.total3);
     return 0;
   }
   if (!accepts(res, resp, kRead)) return 0;
@@ -254,7 +251,7 @@ int Make_Cnmi_Cmd(char* line, const AtRequest* req) {
 int Parse_Cnmi_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kRead)) return 0;
   auto& b = startResult<AtCnmiBlock>(res);
-  std::sscanf(paras(resp), "%d,%d,%d,%d,%d", &b.mode, &b.mt, &b.bm, &b.ds, &b.bfr);
+  scanInts(paras(resp), "%d,%d,%d,%d,%d", b.mode, b.mt, b.bm, b.ds, b.bfr);
   return 0;
 }
 

@@ -23,12 +23,6 @@ Block& startTokenised(AtResult* res, ParsedResponse* resp) {
   return startResult<Block>(res);
 }
 
-// A set answered without data, a read answered with one integer.
-int parseSetOrReadInt(AtResult* res, ParsedResponse* resp) {
-  if (accepts(res, resp, kSet)) return parseDataLenZero(res, resp, kSet);
-  return parseOneInt(res, resp, kRead);
-}
-
 }  // namespace
 
 extern "C" {

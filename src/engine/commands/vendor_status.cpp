@@ -138,24 +138,14 @@ int Make_Ysnt_Cmd(char* line, const AtRequest* req) {
 // +YSNT: <a>,<b>,<c> of a read; a set is answered without data
 int Parse_Ysnt_Res(AtResult* res, ParsedResponse* resp) {
   if (accepts(res, resp, kSet)) return parseDataLenZero(res, resp, kSet);
-  if (!accepts(res, resp, kRead)) return 0;
-  auto& b = startResult<AtThreeIntBlock>(res);
-  int first = 0, second = 0, third = 0;
-  std::sscanf(paras(resp), "%d,%d,%d", &first, &second, &third);
-  b.first = first;
-  b.second = second;
-  b.third = third;
-  return 0;
+  return parseThreeInts(res, resp, kRead);
 }
 
 int Make_Ydsnt_Cmd(char* line, const AtRequest* req) { return makeOneInt(line, req); }
 
 // +YDSNT: <n>[,...] of a read, of which only the first integer is kept; a set
 // is answered without data
-int Parse_Ydsnt_Res(AtResult* res, ParsedResponse* resp) {
-  if (accepts(res, resp, kSet)) return parseDataLenZero(res, resp, kSet);
-  return parseOneInt(res, resp, kRead);
-}
+int Parse_Ydsnt_Res(AtResult* res, ParsedResponse* resp) { return parseSetOrReadInt(res, resp); }
 
 // +YCSM: <a>,<b>,<text>,<c>, a report; "%d %d %32s %d"
 int Parse_Ycsm_Res(AtResult* res, ParsedResponse* resp) {
