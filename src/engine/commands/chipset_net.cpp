@@ -202,16 +202,11 @@ int Parse_ICSQ_Res(AtResult* res, ParsedResponse* resp) {
   auto& b = startResult<AtIcsqResult>(res);
   const char* text = paras(resp);
   if (text[0] == '2') {
-    int rssi = 0;
-    std::sscanf(text, "2G-RSSI= %d dBm", &rssi);
     b.kind = AT_ICSQ_2G;
-    b.rssi = rssi;
+    scanInts(text, "2G-RSSI= %d dBm", b.rssi);
   } else if (text[0] == '3') {
-    int rscp = 0, ecn0 = 0;
-    std::sscanf(text, "3G-CPICH-RSCP= %d dBm;3G-CPICH-EcN0= %d dBm", &rscp, &ecn0);
     b.kind = AT_ICSQ_3G;
-    b.rscp = rscp;
-    b.ecn0 = ecn0;
+    scanInts(text, "3G-CPICH-RSCP= %d dBm;3G-CPICH-EcN0= %d dBm", b.rscp, b.ecn0);
   }
   return 0;
 }
