@@ -58,6 +58,9 @@ class Platform {
 using SystemLogSink = std::function<void(const std::string& message)>;
 void setSystemLogSink(SystemLogSink sink);  // an empty sink restores syslog
 void systemLog(const std::string& message);
+// printf-style; the text is formatted whole, whatever its length.
+void systemLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kovra
 

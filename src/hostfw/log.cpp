@@ -3,6 +3,7 @@
 // and this way a host can change "Log"/"Path" while the library runs.
 #include <syslog.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -41,6 +42,35 @@ void systemLog(const std::string& message) {
   } else {
     syslog(LOG_NOTICE, "%s", message.c_str());
   }
+}
+
+namespace {
+std::string formatList(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string text(static_cast<size_t>(n), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+}  // namespace
+
+std::string formatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formatList(format, args);
+  va_end(args);
+  return text;
+}
+
+void systemLogf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = formatList(format, args);
+  va_end(args);
+  systemLog(text);
 }
 
 }  // namespace kovra
