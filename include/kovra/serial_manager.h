@@ -1,0 +1,105 @@
+// The transport of the modem's AT command port. One object, normally the
+// shared one, that learns the ports' paths from the device registry, and that
+// later reads the AT port in the background and delivers what it reads.
+// Each concern's operations live in a source file of their own
+// (serial_manager_discovery.cpp, ...); the fields are all here.
+#ifndef KOVRA_SERIAL_MANAGER_H
+#define KOVRA_SERIAL_MANAGER_H
+
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kovra/device_observer.h"
+#include "kovra/hostfw.h"
+#include "kovra/logic_router.h"
+
+namespace kovra {
+
+using Handle = uint32_t;  // a device registry reference; 0 is none
+class NotificationPort;   // the registry's; made and destroyed by it
+
+// Registry callbacks, called on the run loop of the thread that registered.
+// refCon is the SerialManager.
+void updateSerial(void* refCon, Handle iterator);
+// refCon is the node record of the watched AT port.
+void updateNodeNotify(void* refCon, Handle service, uint32_t messageType, void* argument);
+
+class SerialManager {
+ public:
+  // One watched AT port. It holds its own reference to the service, and the
+  // notification of the watch; both are released when the record goes.
+  struct NodeRecord {
+    SerialManager* owner;
+    Handle service;  // 0 once released
+    Handle notification;
+    Value locationID;  // null: the device has none
+  };
+
+  // Made on first use, never destroyed.
+  static SerialManager* sharedSerialManager();
+
+  // Hosts that want an instance of their own (and tests) may make one.
+  SerialManager();
+  ~SerialManager();
+  SerialManager(const SerialManager&) = delete;
+  SerialManager& operator=(const SerialManager&) = delete;
+
+  // Not owned; null unregisters.
+  void registerLogicRouter(LogicRouter* router);
+
+  // Port discovery. The observer is not owned. Call it on a thread whose run
+  // loop the host runs: every notification is delivered there.
+  void registerDeviceNotifications(DeviceObserver* observer);
+  void addSerialWatcher();
+  void updateSerialBSDName(Handle service);
+  Value getLocationIDFromService(Handle service);  // null when there is none
+  void addNodeWatcher(Handle service);
+  void updateNode(NodeRecord* node, Handle service, uint32_t messageType);
+
+  // The stored paths, null until a port of that kind has appeared. A later
+  // port of the same kind replaces them, which ends the life of the string
+  // returned before.
+  const std::string* atBSDPath() const { return bsdATName_.get(); }
+  const std::string* diagBSDPath() const { return bsdDiagName_.get(); }
+  const std::string* modemBSDPath() const { return bsdModemName_.get(); }
+  const std::string* voiceBSDPath() const { return bsdVoiceName_.get(); }
+
+ private:
+  friend struct SerialManagerTestPeer;
+  using NodeList = std::vector<std::unique_ptr<NodeRecord>>;
+
+  // Gives back what discovery still holds, so that no callback reaches a
+  // destroyed object.
+  void stopDeviceNotifications();
+
+  int atFileDescriptor_ = -1;
+  int voiceFileDescriptor_ = -1;
+  struct termios originalTTYAttrs_ {};
+  NotificationPort* notifyPort_ = nullptr;
+  Handle notifyIterator_ = 0;
+  std::unique_ptr<NodeList> notifyNodes_;  // null while no AT port is watched
+  DeviceObserver* notifyObserver_ = nullptr;
+  std::atomic<bool> bStopReadThread_{false};
+  std::unique_ptr<std::string> bsdATName_;
+  std::unique_ptr<std::string> bsdDiagName_;
+  std::unique_ptr<std::string> bsdModemName_;
+  std::unique_ptr<std::string> bsdVoiceName_;
+  std::atomic<LogicRouter*> logicRouter_{nullptr};  // read by the reader thread
+  bool bSpecialCatFlag_ = false;
+  int saveBytes_ = 0;
+  std::unique_ptr<char[]> strResAtBuffer_;
+  std::unique_ptr<char[]> strResAtBufferTmpSave_;
+  std::unique_ptr<char[]> strResAtBufferTmpSend_;
+  char kMastResponse_[64] = {};
+  int lengthMastResponse_ = 0;
+  // The dialing fields follow here with the dialing code.
+};
+
+}  // namespace kovra
+
+#endif
