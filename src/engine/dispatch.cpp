@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/needles.h"
+#include "engine/reports.h"
 #include "kovra/at_commands.h"
 #include "kovra/engine.h"
 
@@ -61,12 +62,12 @@ bool namesAnotherCommand(const char* name, std::size_t len) {
   return Find_Cmd_By_Name(&index, n) == 0 && std::strcmp(n, "%IPBM") != 0;
 }
 
-int withParam(Assembly& a, const char* line, const char* sep) {
+// `after` is where the parameters begin: two characters past the
+// separator's start (behind ": ", or the last blank of " = " and what
+// follows it), or just behind a colon that has no blank after it.
+int withParam(Assembly& a, const char* line, const char* sep, const char* after) {
   ParsedResponse& r = a.response();
   const std::size_t nameLen = static_cast<std::size_t>(sep - line);
-  // Two characters past the separator's start: behind ": ", or the last
-  // blank of " = " and what follows it.
-  const char* after = sep + 2;
 
   if (has(line, "CMS ERROR")) {
     r.resultClass = AT_CLASS_CMS_ERROR;
@@ -250,10 +251,32 @@ const char* lastNamedSeparator(const char* text) {
   return last;
 }
 
+// Many modems leave out the blank after a name's colon ("+CGREG:1,5"): a line
+// whose text before its first colon is the name of a row is named as if the
+// blank were there. The colon, or null.
+const char* colonAfterRowName(const char* line) {
+  const char* colon = Find_Sub_Str(line, ":");
+  if (colon == nullptr || colon == line) return nullptr;
+  return kovra::engine::isRowName(std::string_view(line, static_cast<std::size_t>(colon - line))) ? colon : nullptr;
+}
+
+// A standard report whose name has no row, in front of further lines: it
+// answers no request and would make the whole text unparseable, so the
+// lines behind it are read as if it were not there.
+bool isSkippedLeadingReport(const char* line, const char* end) {
+  const kovra::engine::StandardReport* report = kovra::engine::standardReport(line, end);
+  if (report == nullptr || report->isRow) return false;
+  const char* next = end + 2;
+  while (next[0] == '\r' && next[1] == '\n') next += 2;
+  return *next != '\0';
+}
+
 int preParse(ParsedResponse* response, const char* text, char* lineArea, std::size_t* assembledLen) {
   Assembly a(response, strnlen(response->strResParas, AT_RES_PARAS_SIZE));
   bool separatorKnown = false;
   const char* lastSeparator = nullptr;
+  bool leading = true;        // no line has been read yet
+  bool listContinues = false;  // the named line before ended with a comma
   int rc = 0;
   const char* pos = text;
   while (const char* end = Find_Sub_Str(pos, "\r\n")) {
@@ -261,15 +284,32 @@ int preParse(ParsedResponse* response, const char* text, char* lineArea, std::si
       pos += 2;
       continue;
     }
+    if (leading && isSkippedLeadingReport(pos, end)) {
+      pos = end + 2;
+      continue;
+    }
+    leading = false;
     // The receive buffer bounds a line to 81919 characters; a longer text
     // handed in directly is cut there.
     const std::size_t len = std::min(static_cast<std::size_t>(end - pos), kLineAreaSize - 1);
     std::memcpy(lineArea, pos, len);
     lineArea[len] = '\0';
+    if (listContinues && lineArea[0] == '(') {
+      // A long list wrapped after a comma: the next bracket group goes on
+      // the same parameter text.
+      a.append(lineArea, len);
+      listContinues = lineArea[len - 1] == ',';
+      pos = end + 2;
+      continue;
+    }
+    listContinues = false;
     const char* sep = Find_Sub_Str(lineArea, ": ");
     if (sep == nullptr) sep = Find_Sub_Str(lineArea, " = ");
+    const char* after = sep != nullptr ? sep + 2 : nullptr;
+    if (sep == nullptr && (sep = colonAfterRowName(lineArea)) != nullptr) after = sep + 1;
     if (sep != nullptr) {
-      rc = withParam(a, lineArea, sep);
+      rc = withParam(a, lineArea, sep, after);
+      listContinues = rc == 0 && lineArea[len - 1] == ',';
     } else {
       const char* rest = pos;
       rc = withoutParams(a, lineArea, [&] {
@@ -315,7 +355,7 @@ void copyHeader(AtResult* result, const AtRequest* request) {
 extern "C" int process_res_with_param(ParsedResponse* response, const char* line, const char* separator) {
   if (response == nullptr || line == nullptr || separator == nullptr || separator < line) return -1;
   Assembly a(response);
-  return withParam(a, line, separator);
+  return withParam(a, line, separator, separator + 2);
 }
 
 extern "C" int process_res_with_no_params(ParsedResponse* response, const char* line, const char* rest) {

@@ -6,9 +6,11 @@
 // walk over the text finds the earliest of them all.
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "engine/needles.h"
+#include "engine/reports.h"
 #include "kovra/engine.h"
 #include "kovra/hostfw.h"
 
@@ -73,12 +75,19 @@ const NeedleSet& marksFor(bool icera, bool ussdEndsIcera) {
   return ussdEndsIcera ? iceraUssd : iceraMarks;
 }
 
-const NeedleSet& configuredMarks() {
+// The configured end marks: the set searched, and the texts it was made of.
+struct Marks {
+  const NeedleSet& set;
+  std::span<const std::string_view> texts;
+};
+
+Marks configuredMarks() {
   const auto* config = kovra::ConfigManager::sharedConfigManager();
   const bool icera = kovra::isEqualToString(config->getConfigurationByModuleAndKey(kMainModule, kDeviceTypeKey),
                                             kIceraDeviceType);
   const bool ussd = icera && kovra::boolValue(config->getConfigurationByModuleAndKey(kUssdModule, kUssdEndFlagKey));
-  return marksFor(icera, ussd);
+  if (!icera) return {marksFor(false, false), kEndMarks};
+  return {marksFor(true, ussd), kEndMarksIcera};
 }
 
 bool isMultiLineReportAt(const char* p) {
@@ -89,12 +98,73 @@ bool isMultiLineReportAt(const char* p) {
   return false;
 }
 
+const char* skipEmptyLines(const char* p) {
+  while (p[0] == '\r' && p[1] == '\n') p += 2;
+  return p;
+}
+
+bool lineIs(const char* line, const char* end, std::string_view text) {
+  return std::string_view(line, static_cast<std::size_t>(end - line)) == text;
+}
+
+// Whether "<name>: " is one of the marks of a one-line report ("+CMTI: ").
+bool isOneLineReportMark(std::string_view name, std::span<const std::string_view> marks) {
+  for (auto m : marks) {
+    if (m.size() == name.size() + 2 && m.starts_with(name) && m.ends_with(": "sv)) return true;
+  }
+  return false;
+}
+
+// Names are short; a line that has no colon this early names nothing.
+constexpr std::ptrdiff_t kLongestName = AT_CMD_NAME_SIZE;
+
+// Two kinds of line at the start of the text are a response of their own.
+//
+// A one-line report whose name has no blank after its colon ("+CMTI:"SM",3"),
+// which many modems send: it ends where its mark would have ended it.
+//
+// A standard report (registration, indicators, ...; see reports.h), once
+// the next line shows that something else follows it: otherwise it would wait
+// for the next end mark and take the answer behind it under its own name. A
+// report whose name is also a row's (+CREG, +CGREG) may be the answer to a
+// read of that row: it stays with a final result or a line of its own name
+// that follows. Undecided until the next line is complete (or is the prompt).
+const char* leadingReportEnd(const char* text, std::span<const std::string_view> marks) {
+  const char* line = skipEmptyLines(text);
+  if (*line != '+' && *line != '%' && *line != '*') return nullptr;
+  const char* colon = line + 1;
+  while (*colon != '\0' && *colon != ':' && *colon != '\r' && colon - line < kLongestName) ++colon;
+  if (*colon != ':') return nullptr;
+  const std::string_view name(line, static_cast<std::size_t>(colon - line));
+  const bool markWithoutBlank = colon[1] != ' ' && !isMultiLineReportAt(line) && isOneLineReportMark(name, marks);
+  const kovra::engine::StandardReport* report = kovra::engine::standardReport(name);
+  if (!markWithoutBlank && report == nullptr) return nullptr;
+  const char* end = Find_Sub_Str(line, "\r\n");
+  if (end == nullptr) return nullptr;
+  if (markWithoutBlank) return end + 2;
+
+  const char* next = skipEmptyLines(end + 2);
+  if (startsWith(next, kPrompt)) return end + 2;
+  const char* nextEnd = Find_Sub_Str(next, "\r\n");
+  if (nextEnd == nullptr) return nullptr;
+  if (report->isRow) {
+    if (lineIs(next, nextEnd, "OK") || lineIs(next, nextEnd, "ERROR") || startsWith(next, "+CME ERROR:") ||
+        startsWith(next, "+CMS ERROR:")) {
+      return nullptr;
+    }
+    if (startsWith(next, name) && next[name.size()] == ':') return nullptr;
+  }
+  return end + 2;
+}
+
 }  // namespace
 
 extern "C" char* Find_At_Res_End_Flg(const char* text) {
   if (text == nullptr) return nullptr;
+  const Marks marks = configuredMarks();
+  if (const char* report = leadingReportEnd(text, marks.texts)) return const_cast<char*>(report);
   // The earliest end mark outside quotes.
-  const char* mark = configuredMarks().firstOfAny(text);
+  const char* mark = marks.set.firstOfAny(text);
   if (mark == nullptr) return nullptr;
 
   // From the mark on: the first line end, the prompt, and whether a

@@ -97,10 +97,13 @@ extern "C" void PreProc_At_Res_ParaLineEx(char* text) {
     const char c = text[i];
     if (c == '(') continue;
     if (c == ')') {
-      // The entries of the list end up separated by ";".
+      // The entries of the list end up separated by ";". Some modems leave
+      // out the comma between two groups: ")(" separates them as "),(" does.
       if (text[i + 1] == ',') {
         out.put(';');
         ++i;
+      } else if (text[i + 1] == '(') {
+        out.put(';');
       }
       continue;
     }

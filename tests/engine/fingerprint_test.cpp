@@ -143,6 +143,70 @@ std::vector<Case> corpus() {
   return cases;
 }
 
+// ---- the shapes whose handling was mended ----
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty()) lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool isRow(const std::string& name) {
+  uint32_t index = 0;
+  return !name.empty() && name.size() < AT_CMD_NAME_SIZE && Find_Cmd_By_Name(&index, name.c_str()) == 0;
+}
+
+int commaFields(const std::string& text) {
+  int fields = 1;
+  bool inside = false;
+  for (char c : text) {
+    if (c == '"') inside = !inside;
+    if (c == ',' && !inside) ++fields;
+  }
+  return fields;
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Whether the text holds one of the shapes: a row's name with no blank after
+// its colon; a bracket group continuing a line that ended with a comma;
+// ")("; a +CMGL header of three fields or a +CMGR header of two; a standard
+// report with another line behind it that is not its own read's answer.
+bool hasMendedShape(const std::string& text) {
+  static const char* const reports[] = {"+CREG", "+CGREG", "+CEREG", "+C5GREG", "+CIEV", "+CGEV",
+                                        "+CRING", "+CSSI", "+CSSU", "+CTZV", "+CTZE"};
+  if (text.find(")(") != std::string::npos) return true;
+  const auto lines = linesOf(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t colon = line.find(':');
+    const std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
+    if (colon != std::string::npos && Find_Sub_Str(line.c_str(), ": ") == nullptr &&
+        Find_Sub_Str(line.c_str(), " = ") == nullptr && isRow(name)) {
+      return true;
+    }
+    if (i > 0 && line[0] == '(' && lines[i - 1].back() == ',') return true;
+    const std::string params = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+    if (name == "+CMGL" && commaFields(params) == 3) return true;
+    if (name == "+CMGR" && commaFields(params) == 2) return true;
+    for (const char* report : reports) {
+      if (name != report || i + 1 == lines.size()) continue;
+      const std::string& next = lines[i + 1];
+      const bool ownAnswer = next == "OK" || next == "ERROR" || startsWith(next, "+CME ERROR:") ||
+                             startsWith(next, "+CMS ERROR:") || startsWith(next, (name + ":").c_str());
+      if (!isRow(name) || !ownAnswer) return true;
+    }
+  }
+  return false;
+}
+
 // ---- what the engine does with a case ----
 
 class Fingerprint {
@@ -236,9 +300,14 @@ TEST(Fingerprints, AnswersWithoutTheMendedShapesBehaveAsBefore) {
   std::vector<std::string> recorded;
   for (std::string line; std::getline(in, line);) recorded.push_back(line);
   ASSERT_EQ(recorded.size(), cases.size()) << "the corpus and the recording must be made by the same generator";
+  size_t compared = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
+    if (hasMendedShape(cases[i].text)) continue;
+    ++compared;
     EXPECT_EQ(hex(fingerprintOf(cases[i])), recorded[i]) << "case " << i << ": " << ::testing::PrintToString(cases[i].text);
   }
+  // The shapes are rare in the corpus: nearly all of it must be compared.
+  EXPECT_GT(compared, cases.size() * 9 / 10);
 }
 
 }  // namespace

@@ -31,15 +31,31 @@ int fieldCount(const char* text) {
   return count;
 }
 
-// <index>,<stat>,[<alpha>],<length>,"<pdu>": one entry of a listing
+// The fields of a message header as it arrived, before tokenising: the
+// dispatch has put the PDU line behind it as one more quoted field.
+int headerFieldCount(const char* text) {
+  int fields = 1;
+  bool inside = false;
+  const char* lastField = text;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '"') inside = !inside;
+    if (*p == ',' && !inside) {
+      ++fields;
+      lastField = p + 1;
+    }
+  }
+  return *lastField == '"' && fields > 1 ? fields - 1 : fields;
+}
+
+// <index>,<stat>,[<alpha>],<length>,"<pdu>": one entry of a listing. Some
+// modems leave the alpha field out altogether (<index>,<stat>,<length>).
 void parseListedMessage(AtCmglMessage& m, char* entry) {
+  const bool noAlpha = headerFieldCount(entry) == 3;
   PreProc_At_Res_ParaLine(entry);
-  FieldReader(entry)
-      .integer(m.index)
-      .integer(m.stat)
-      .text(m.alpha, AT_CMGL_ALPHA_CHARS)
-      .integer(m.length)
-      .text(m.pdu, AT_CMGL_PDU_CHARS);
+  FieldReader fields(entry);
+  fields.integer(m.index).integer(m.stat);
+  if (!noAlpha) fields.text(m.alpha, AT_CMGL_ALPHA_CHARS);
+  fields.integer(m.length).text(m.pdu, AT_CMGL_PDU_CHARS);
 }
 
 // <mem>,<index>: where a new message or status report was stored
@@ -164,11 +180,13 @@ int Parse_Cmgl_Res(AtResult* res, ParsedResponse* resp) {
 
 int Make_Cmgr_Cmd(char* line, const AtRequest* req) { return makeOneInt(line, req); }
 
-// +CMGR: [<stat>],[<alpha>],<length>,"<pdu>"; a missing <stat> reads as 5
+// +CMGR: [<stat>],[<alpha>],<length>,"<pdu>"; a missing <stat> reads as 5.
+// Some modems leave the alpha field out altogether (<stat>,<length>).
 int Parse_Cmgr_Res(AtResult* res, ParsedResponse* resp) {
   if (!accepts(res, resp, kSet)) return 0;
   auto& b = startResult<AtCmgrResult>(res);
   char* text = paras(resp);
+  const bool noAlpha = headerFieldCount(text) == 2;
   PreProc_At_Res_ParaLine(text);
   FieldReader fields(text);
   // A leading blank means the <stat> field was empty.
@@ -177,7 +195,8 @@ int Parse_Cmgr_Res(AtResult* res, ParsedResponse* resp) {
   } else {
     fields.integer(b.stat);
   }
-  fields.text(b.alpha, 32).integer(b.length).text(b.pdu, 700);
+  if (!noAlpha) fields.text(b.alpha, 32);
+  fields.integer(b.length).text(b.pdu, 700);
   return 0;
 }
 
