@@ -91,9 +91,10 @@ void RunLoop::runTasks() {
   }
 }
 
-bool RunLoop::turn(Clock::time_point deadline) {
+bool RunLoop::turn(Clock::time_point deadline, const std::function<bool()>* done) {
   runTasks();
   if (stopRequested_.exchange(false)) return false;
+  if (done != nullptr && (*done)()) return true;  // no need to wait any longer
 
   std::vector<pollfd> fds;
   std::vector<int> ids;
@@ -141,7 +142,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::mill
   for (;;) {
     if (predicate()) return true;
     if (Clock::now() >= deadline) return false;
-    if (!turn(deadline)) return predicate();
+    if (!turn(deadline, &predicate)) return predicate();
   }
 }
 

@@ -52,9 +52,10 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   friend struct RunLoopHolder;
   using Clock = std::chrono::steady_clock;
 
-  // One pass: the tasks posted so far, then one wait for input until the
-  // deadline or a wake-up. False when a stop request ended it.
-  bool turn(Clock::time_point deadline);
+  // One pass: the tasks posted so far, then (unless `done` holds by then)
+  // one wait for input until the deadline or a wake-up. False when a stop
+  // request ended it.
+  bool turn(Clock::time_point deadline, const std::function<bool()>* done = nullptr);
   void runTasks();
   void wake();
   void shutdown();
