@@ -3,6 +3,8 @@
 #ifndef KOVRA_HOSTFW_H
 #define KOVRA_HOSTFW_H
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -28,6 +30,9 @@ class ConfigManager {
   // Host side: replaces all settings at once; readers on other threads see
   // either the old or the new settings, never a mix.
   void setSettings(Value settings);
+  // Grows by one with every replacement, so that a reader on the hot path
+  // can keep values it decoded and look again only when the settings changed.
+  uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
   // False, with one message on standard error, when the file is missing or
   // is not a JSON object; the settings stay as they were.
   bool loadSettingsFile(const std::string& path);
@@ -38,6 +43,7 @@ class ConfigManager {
 
   mutable std::shared_mutex mutex_;
   std::shared_ptr<const Value> settings_;
+  std::atomic<uint64_t> generation_{0};
 };
 
 // The truth value of a setting, read as the shared framework reads it: JSON

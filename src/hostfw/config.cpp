@@ -47,8 +47,12 @@ Value ConfigManager::getConfigurationByModule(const std::string& module) const {
 void ConfigManager::setSettings(Value settings) {
   if (!settings.is_object()) settings = Value::object();
   auto next = std::make_shared<const Value>(std::move(settings));
-  std::unique_lock lock(mutex_);
-  settings_ = std::move(next);
+  {
+    std::unique_lock lock(mutex_);
+    settings_ = std::move(next);
+  }
+  // After the swap: a reader that sees the new number reads the new settings.
+  generation_.fetch_add(1, std::memory_order_release);
 }
 
 bool ConfigManager::loadSettingsFile(const std::string& path) {
