@@ -4,6 +4,18 @@
 #ifndef KOVRA_LOGIC_ROUTER_H
 #define KOVRA_LOGIC_ROUTER_H
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The same for hosts written in C: a function and the context it is given.
+typedef void (*KovraReceiveFn)(void* context, const char* text);
+// Registers it as the shared SerialManager's LogicRouter (null unregisters).
+void KovraRegisterReceiveCallback(KovraReceiveFn receive, void* context);
+
+#ifdef __cplusplus
+}
+
 namespace kovra {
 
 class LogicRouter {
@@ -12,6 +24,20 @@ class LogicRouter {
   virtual void Receive(const char* text) = 0;
 };
 
+// A LogicRouter that calls a C function.
+class CallbackLogicRouter : public LogicRouter {
+ public:
+  CallbackLogicRouter(KovraReceiveFn receive, void* context) : receive_(receive), context_(context) {}
+  void Receive(const char* text) override {
+    if (receive_ != nullptr) receive_(context_, text);
+  }
+
+ private:
+  KovraReceiveFn receive_;
+  void* context_;
+};
+
 }  // namespace kovra
+#endif
 
 #endif

@@ -9,8 +9,12 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,12 @@ class NotificationPort;   // the registry's; made and destroyed by it
 void updateSerial(void* refCon, Handle iterator);
 // refCon is the node record of the watched AT port.
 void updateNodeNotify(void* refCon, Handle service, uint32_t messageType, void* argument);
+
+class ReceivePipeline;  // the receive side both transports share
+
+// The handshake command and the answer a modem gives to it.
+extern "C" const char* const kMessageTestCommand;  // "AT\r"
+extern "C" const char* const kMessageOKResponse;   // "AT\r\r\nOK\r\n"
 
 class SerialManager {
  public:
@@ -49,8 +59,43 @@ class SerialManager {
   SerialManager(const SerialManager&) = delete;
   SerialManager& operator=(const SerialManager&) = delete;
 
-  // Not owned; null unregisters.
+  // Not owned; null unregisters. Register before the reader starts,
+  // unregister after it has stopped.
   void registerLogicRouter(LogicRouter* router);
+
+  // The serial line (serial_manager_line.cpp). A descriptor, or -1.
+  int openSerialPort(const std::string& path);
+  void closeSerialPort(int fd);
+  // 0 when all bytes went out, -1 otherwise.
+  int sendData(int fd, const void* bytes, int length);
+  // The count read; 0 when nothing came within 100 ms; -1 on error.
+  int readData(int fd, void* destination, int size);
+
+  // The receive pipeline (serial_manager_receive.cpp). The reader is a
+  // detached thread, as the host expects; waitForReceiveRoutine lets the
+  // host's shutdown and the tests wait until every reader has ended.
+  bool startReceiveRoutine(void* object = nullptr);
+  void stopReceiveRoutine();
+  bool waitForReceiveRoutine(std::chrono::milliseconds timeout);
+  void readSerialDataInBackgroundThread(void* object);
+  // One chunk as read from the AT port: the whole pipeline, delivery
+  // included, without a port (the reader calls it; so may tests).
+  void On_Recieve_SIO(const uint8_t* bytes, std::size_t length);
+  ReceivePipeline& receivePipeline() { return *receive_; }
+
+  // Channels and handshake (serial_manager_channels.cpp).
+  bool openATPort();
+  void closeATPort();
+  int sendDataToATPort(const void* bytes, int length);
+  int readDataFromATPort(void* destination, int size);
+  bool openVoicePort();
+  void closeVoicePort();
+  int sendDataToVoicePort(const void* bytes, int length);
+  int readDataFromVoicePort(void* destination, int size);
+  int SendAtCmd(const char* line);
+  bool handshake(void* object = nullptr);
+  bool handshakeExt(void* object = nullptr);
+  bool handshakeWithDevice(void* object = nullptr);
 
   // Port discovery. The observer is not owned. Call it on a thread whose run
   // loop the host runs: every notification is delivered there.
@@ -77,8 +122,9 @@ class SerialManager {
   // destroyed object.
   void stopDeviceNotifications();
 
-  int atFileDescriptor_ = -1;
-  int voiceFileDescriptor_ = -1;
+  // Read by the reader thread while the host opens and closes.
+  std::atomic<int> atFileDescriptor_{-1};
+  std::atomic<int> voiceFileDescriptor_{-1};
   struct termios originalTTYAttrs_ {};
   NotificationPort* notifyPort_ = nullptr;
   Handle notifyIterator_ = 0;
@@ -90,13 +136,15 @@ class SerialManager {
   std::unique_ptr<std::string> bsdModemName_;
   std::unique_ptr<std::string> bsdVoiceName_;
   std::atomic<LogicRouter*> logicRouter_{nullptr};  // read by the reader thread
-  bool bSpecialCatFlag_ = false;
-  int saveBytes_ = 0;
-  std::unique_ptr<char[]> strResAtBuffer_;
-  std::unique_ptr<char[]> strResAtBufferTmpSave_;
-  std::unique_ptr<char[]> strResAtBufferTmpSend_;
-  char kMastResponse_[64] = {};
-  int lengthMastResponse_ = 0;
+  // The receive buffer, its scratch areas, the split-list state and the
+  // substitute report (strResAtBuffer_, strResAtBufferTmpSave_,
+  // strResAtBufferTmpSend_, bSpecialCatFlag_, saveBytes_, kMastResponse_,
+  // lengthMastResponse_) live in the pipeline that SerialPort shares.
+  std::unique_ptr<ReceivePipeline> receive_;
+  // Readers still running, so that they can be waited for.
+  std::mutex readersMutex_;
+  std::condition_variable readersDone_;
+  int readers_ = 0;
   // The dialing fields follow here with the dialing code.
 };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kovra/engine.h"
+#include "transport/receive_pipeline.h"
 
 namespace kovra {
 
@@ -16,9 +17,6 @@ constexpr const char* kNoSubstituteKey = "InitWithNoYUSIMR";
 // Put in place of a "+YDONR:" or "+YPASR:" report that stood alone.
 constexpr std::string_view kSubstituteReport = "\r\n+YUSIMR: 2\r\n";
 
-// The receive buffer and its two scratch areas share the framing's size.
-constexpr size_t kAreaSize = AT_RECV_BUFFER_SIZE;
-
 }  // namespace
 
 SerialManager* SerialManager::sharedSerialManager() {
@@ -26,20 +24,24 @@ SerialManager* SerialManager::sharedSerialManager() {
   return shared;
 }
 
-SerialManager::SerialManager()
-    : strResAtBuffer_(new char[kAreaSize]()),
-      strResAtBufferTmpSave_(new char[kAreaSize]()),
-      strResAtBufferTmpSend_(new char[kAreaSize]()) {
+namespace {
+// The substitute report unless the settings turn it off.
+std::string_view substituteFromSettings() {
   const Value noSubstitute =
       ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey(kInitModule, kNoSubstituteKey);
-  if (!boolValue(noSubstitute)) {
-    static_assert(kSubstituteReport.size() < sizeof kMastResponse_);
-    std::memcpy(kMastResponse_, kSubstituteReport.data(), kSubstituteReport.size());
-    lengthMastResponse_ = static_cast<int>(kSubstituteReport.size());
-  }
+  return boolValue(noSubstitute) ? std::string_view() : kSubstituteReport;
 }
+}  // namespace
 
-SerialManager::~SerialManager() { stopDeviceNotifications(); }
+SerialManager::SerialManager() : receive_(std::make_unique<ReceivePipeline>(substituteFromSettings())) {}
+
+// A reader still running would use the object after it is gone: stop it and
+// wait (it ends within one turn).
+SerialManager::~SerialManager() {
+  stopReceiveRoutine();
+  waitForReceiveRoutine(std::chrono::seconds(5));
+  stopDeviceNotifications();
+}
 
 void SerialManager::registerLogicRouter(LogicRouter* router) { logicRouter_.store(router); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kovra/serial_manager.h"
+#include "transport/receive_pipeline.h"
 #include "platform/registry.h"
 #include "platform/registry_memory.h"
 #include "platform/run_loop.h"
@@ -28,11 +29,10 @@ struct SerialManagerTestPeer {
   static int atDescriptor(const SerialManager& m) { return m.atFileDescriptor_; }
   static int voiceDescriptor(const SerialManager& m) { return m.voiceFileDescriptor_; }
   static std::string substitute(const SerialManager& m) {
-    return std::string(m.kMastResponse_, static_cast<size_t>(m.lengthMastResponse_));
+    return std::string(m.receive_->substitute());
   }
   static bool areasZeroed(const SerialManager& m) {
-    for (const char* area :
-         {m.strResAtBuffer_.get(), m.strResAtBufferTmpSave_.get(), m.strResAtBufferTmpSend_.get()}) {
+    for (const char* area : {m.receive_->receiveBuffer(), m.receive_->savedHead()}) {
       if (area == nullptr || !std::all_of(area, area + 81920, [](char c) { return c == 0; })) return false;
     }
     return true;
