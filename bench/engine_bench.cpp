@@ -13,8 +13,13 @@
 #include "engine/framing_oracle.h"
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
+#include "mixed_stream.h"
 
 namespace {
+
+using kovra::bench::cmglEntries;
+using kovra::bench::mixedStream;
+using kovra::bench::operatorList;
 
 // ------------------------------------------------------------------ inputs
 
@@ -33,13 +38,6 @@ const std::string& noEndMarkText() {
   return text;
 }
 
-std::string cmglListing(int n) {
-  const std::string pdu = "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
-  std::string t = "\r\n";
-  for (int i = 0; i < n; ++i) t += "+CMGL: " + std::to_string(i) + ",1,,39\r\n" + pdu + "\r\n";
-  return t + "\r\nOK\r\n";
-}
-
 std::string phonebookListing(int n) {
   std::string t = "\r\n";
   for (int i = 1; i <= n; ++i) {
@@ -47,37 +45,6 @@ std::string phonebookListing(int n) {
          "\",\"\",\"\",\"user" + std::to_string(i) + "@example.org\"\r\n";
   }
   return t + "\r\nOK\r\n";
-}
-
-std::string operatorList(int n) {
-  std::string t = "\r\n+COPS: ";
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) t += ",";
-    t += "(" + std::to_string(i % 4) + ",\"Operator " + std::to_string(i) + "\",\"Op" + std::to_string(i) + "\",\"" +
-         std::to_string(26200 + i) + "\",2)";
-  }
-  return t + ",,(0,1,2,3,4),(0,1,2)\r\n\r\nOK\r\n";
-}
-
-// About 1 MB of realistic traffic: answers, listings, reports and prompts.
-const std::string& mixedStream() {
-  static const std::string stream = [] {
-    const std::string pieces[] = {
-        "AT+CSQ\r\r\n+CSQ: 20,99\r\n\r\nOK\r\n",
-        "\r\n+CMTI: \"SM\",3\r\n",
-        "AT+CMGL=4\r" + cmglListing(5),
-        "\r\nRING\r\n",
-        "AT+CREG?\r\r\n+CREG: 2,1,\"8BE3\",\"00002B5D\"\r\n\r\nOK\r\n",
-        "AT+CMGS=25\r\r\n> ",
-        "\r\n+CMGS: 12\r\n\r\nOK\r\n",
-        "\r\n+CME ERROR: 10\r\n",
-        "AT+COPS=?\r" + operatorList(6),
-    };
-    std::string s;
-    for (std::size_t i = 0; s.size() < 1024 * 1024; ++i) s += pieces[i % std::size(pieces)];
-    return s;
-  }();
-  return stream;
 }
 
 // ------------------------------------------------------------- benchmarks
@@ -144,7 +111,7 @@ void BM_GenerateLongLine(benchmark::State& state) {
   generate(state, req);
 }
 
-void BM_ParseCmgl300(benchmark::State& state) { parseOnce(state, cmglListing(300), 0x0106, AT_CMD_SET); }
+void BM_ParseCmgl300(benchmark::State& state) { parseOnce(state, cmglEntries(300), 0x0106, AT_CMD_SET); }
 void BM_ParseYcpbr300(benchmark::State& state) { parseOnce(state, phonebookListing(300), 0x0206, AT_CMD_SET); }
 void BM_ParseCops100(benchmark::State& state) { parseOnce(state, operatorList(100), 0x0517, AT_CMD_TEST); }
 

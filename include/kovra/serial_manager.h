@@ -10,11 +10,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +32,7 @@ void updateSerial(void* refCon, Handle iterator);
 void updateNodeNotify(void* refCon, Handle service, uint32_t messageType, void* argument);
 
 class ReceivePipeline;  // the receive side both transports share
+class ReaderThreads;    // the count of the detached readers
 
 // The handshake command and the answer a modem gives to it.
 extern "C" const char* const kMessageTestCommand;  // "AT\r"
@@ -142,9 +141,7 @@ class SerialManager {
   // lengthMastResponse_) live in the pipeline that SerialPort shares.
   std::unique_ptr<ReceivePipeline> receive_;
   // Readers still running, so that they can be waited for.
-  std::mutex readersMutex_;
-  std::condition_variable readersDone_;
-  int readers_ = 0;
+  std::unique_ptr<ReaderThreads> readers_;
   // The dialing fields follow here with the dialing code.
 };
 

@@ -12,11 +12,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 namespace kovra {
 
 class ReceivePipeline;
+class ReaderThreads;
 
 class SerialPort {
  public:
@@ -100,9 +99,7 @@ class SerialPort {
   std::string Provider_name_Tag;  // not used by the operations
   // The dialing fields (m_connectScriptPath, m_UserInformation, serviceID_,
   // bSendIpdpaddrCmd_) follow here with the dialing code.
-  std::mutex readerMutex_;
-  std::condition_variable readerDone_;
-  int readers_ = 0;
+  std::unique_ptr<ReaderThreads> readers_;  // the readers still running, to be waited for
 };
 
 }  // namespace kovra

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kovra/engine.h"
+#include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
 
 namespace kovra {
@@ -33,7 +34,9 @@ std::string_view substituteFromSettings() {
 }
 }  // namespace
 
-SerialManager::SerialManager() : receive_(std::make_unique<ReceivePipeline>(substituteFromSettings())) {}
+SerialManager::SerialManager()
+    : receive_(std::make_unique<ReceivePipeline>(substituteFromSettings())),
+      readers_(std::make_unique<ReaderThreads>()) {}
 
 // A reader still running would use the object after it is gone: stop it and
 // wait (it ends within one turn).

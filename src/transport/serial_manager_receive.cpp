@@ -19,8 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "kovra/hostfw.h"
@@ -28,6 +26,7 @@
 #include "kovra/serial_manager.h"
 #include "transport/chunk_text.h"
 #include "transport/line_ops.h"
+#include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
 
 namespace kovra {
@@ -41,44 +40,15 @@ constexpr std::chrono::microseconds kEmptyReadPause{10000};
 
 }  // namespace
 
+// A start while the reader asked to stop still runs starts nothing; the
+// host hears false only when the system has no thread to give.
 bool SerialManager::startReceiveRoutine(void* object) {
-  {
-    std::lock_guard lock(readersMutex_);
-    if (bStopReadThread_.load()) {
-      // The reader that was asked to stop clears the request when it ends;
-      // until then nothing starts. A request that no reader is left to see
-      // would keep the reader from ever starting again: it is dropped.
-      if (readers_ > 0) return true;
-      bStopReadThread_.store(false);
-    }
-    ++readers_;
-  }
-  const auto ended = [this] {
-    std::lock_guard lock(readersMutex_);
-    --readers_;
-    readersDone_.notify_all();
-  };
-  try {
-    std::thread([this, object, ended] {
-      readSerialDataInBackgroundThread(object);
-      // The last this thread does with the object: the host may destroy it
-      // once the wait has seen the count drop.
-      ended();
-    }).detach();
-  } catch (const std::system_error&) {
-    // The system has no thread to give; no reader runs, and the host hears so.
-    ended();
-    return false;
-  }
-  return true;
+  return readers_->start(bStopReadThread_, [this, object] { readSerialDataInBackgroundThread(object); });
 }
 
 void SerialManager::stopReceiveRoutine() { bStopReadThread_.store(true); }
 
-bool SerialManager::waitForReceiveRoutine(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(readersMutex_);
-  return readersDone_.wait_for(lock, timeout, [this] { return readers_ == 0; });
-}
+bool SerialManager::waitForReceiveRoutine(std::chrono::milliseconds timeout) { return readers_->wait(timeout); }
 
 void SerialManager::readSerialDataInBackgroundThread(void* /*object*/) {
   // A read may end inside a character: its first bytes wait at the start of

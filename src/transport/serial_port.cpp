@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kovra/engine.h"
+#include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
 
 namespace kovra {
@@ -23,7 +24,8 @@ SerialPort::SerialPort()
     : receive_(std::make_unique<ReceivePipeline>(kSubstituteReport)),
       m_dataResDiagBuffer(new char[AT_RECV_BUFFER_SIZE]()),
       m_dataResDiagBuffer_TmpSave(new char[AT_RECV_BUFFER_SIZE]()),
-      m_dataResDiagBuffer_TmpSend(new char[AT_RECV_BUFFER_SIZE]()) {}
+      m_dataResDiagBuffer_TmpSend(new char[AT_RECV_BUFFER_SIZE]()),
+      readers_(std::make_unique<ReaderThreads>()) {}
 
 // Closes nothing: the ports stay as the host left them. A reader still
 // running is stopped and waited for (it ends within one turn).

@@ -13,14 +13,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "kovra/engine.h"
 #include "kovra/hostfw.h"
 #include "kovra/serial_port.h"
 #include "transport/chunk_text.h"
 #include "transport/line_ops.h"
+#include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
 
 namespace kovra {
@@ -47,46 +46,17 @@ constexpr std::size_t kDiagBufferSize = AT_RECV_BUFFER_SIZE;
 }  // namespace
 
 void SerialPort::startReadSerialDataInBackground() {
-  {
-    std::lock_guard lock(readerMutex_);
-    if (fStopRequest_.load()) {
-      // The reader that was asked to stop clears the request when it ends;
-      // until then nothing starts. A request that no reader is left to see
-      // would keep the reader from ever starting again: it is dropped.
-      if (readers_ > 0) return;
-      fStopRequest_.store(false);
-    }
-  }
-  readSerialDataInBackground(nullptr);
+  if (readers_->mayStart(fStopRequest_)) readSerialDataInBackground(nullptr);
 }
 
 void SerialPort::stopReadSerialDataInBackground() { fStopRequest_.store(true); }
 
-bool SerialPort::waitForReader(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(readerMutex_);
-  return readerDone_.wait_for(lock, timeout, [this] { return readers_ == 0; });
-}
+bool SerialPort::waitForReader(std::chrono::milliseconds timeout) { return readers_->wait(timeout); }
 
+// The result is dropped: when the system has no thread to give, no reader
+// runs and waitForReader sees none.
 void SerialPort::readSerialDataInBackground(void* object) {
-  {
-    std::lock_guard lock(readerMutex_);
-    ++readers_;
-  }
-  const auto ended = [this] {
-    std::lock_guard lock(readerMutex_);
-    --readers_;
-    readerDone_.notify_all();
-  };
-  try {
-    std::thread([this, object, ended] {
-      readSerialDataInBackgroundThread(object);
-      // The last this thread does with the object: the host may destroy it
-      // once waitForReader has seen the count drop.
-      ended();
-    }).detach();
-  } catch (const std::system_error&) {
-    ended();  // the system has no thread to give: no reader runs
-  }
+  readers_->start([this, object] { readSerialDataInBackgroundThread(object); });
 }
 
 void SerialPort::readSerialDataInBackgroundThread(void* /*object*/) { blockingRead(); }

@@ -1,9 +1,6 @@
 // The channels of both transports on real pseudo-terminals: the test plays
 // the modem on the master side, the transport works the slave side.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,11 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +19,7 @@
 #include "kovra/serial_manager.h"
 #include "kovra/serial_port.h"
 #include "transport/fake_line_ops.h"
+#include "transport/transport_test_util.h"
 
 namespace kovra {
 
@@ -58,84 +53,12 @@ using kovra::SerialManager;
 using kovra::SerialPort;
 using kovra::Value;
 using ManagerPeer = kovra::SerialManagerTestPeer;
+using kovra::test::Pty;
 using PortPeer = kovra::SerialPortTestPeer;
-using Lines = std::vector<std::string>;
-using namespace std::chrono_literals;
+using Lines = kovra::test::Texts;
 
 const std::string kAnswer = "AT\r\r\nOK\r\n";  // the echo and OK in one piece
 const std::string kOneSecond = "sleep 1000000";
-
-// A pseudo-terminal pair. Only the master stays open here: the transport
-// opens the slave by its path, as it opens a modem's port, and its last close
-// resets the line (exclusive use included).
-class Pty {
- public:
-  Pty() {
-    char name[128] = {};
-    int slave = -1;
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return;
-    }
-    path_ = name;
-    ::close(slave);
-  }
-  ~Pty() {
-    if (slave_ != -1) ::close(slave_);
-    unplug();
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  // A raw slave descriptor of the test's own, for a transport that is given
-  // descriptors rather than paths.
-  int slave() {
-    if (slave_ == -1) {
-      slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-      termios raw{};
-      tcgetattr(slave_, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(slave_, TCSANOW, &raw);
-    }
-    return slave_;
-  }
-  const std::string& path() const { return path_; }
-
-  // The modem says something.
-  void say(std::string_view text) const {
-    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // What the modem was sent: waits up to a second for `expected` bytes,
-  // then takes whatever else is there.
-  std::string heard(std::size_t expected) const {
-    std::string got;
-    const auto until = std::chrono::steady_clock::now() + 1s;
-    while (master_ != -1) {
-      const bool enough = got.size() >= expected;
-      if (!enough && std::chrono::steady_clock::now() > until) break;
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, enough ? 20 : 50) <= 0) {
-        if (enough) break;
-        continue;
-      }
-      char chunk[256];
-      const ssize_t n = ::read(master_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      got.append(chunk, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  // The modem goes away: the slave side sees a hang-up.
-  void unplug() {
-    if (master_ != -1) ::close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
 
 // The fake line with the modem's side hooked in: a write or a pause can make
 // the modem answer, and a quiet modem can make every read wait time out at
@@ -181,49 +104,17 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-class Channels : public ::testing::Test {
+class Channels : public kovra::test::TransportTest<ModemLine> {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/kovra-channels-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_NE(fd, -1);
-    ::close(fd);
-    logPath_ = name;
-    settings(Value::object());
-    kovra::setSystemLogSink([this](const std::string& message) {
-      std::lock_guard lock(logsMutex_);
-      logs_.push_back(message);
-    });
-    kovra::useLineOps(line_);
+    ASSERT_NO_FATAL_FAILURE(TransportTest::SetUp());
     manager_ = std::make_unique<SerialManager>();
   }
   void TearDown() override {
     manager_.reset();
-    kovra::useLineOps(nullptr);
-    kovra::setSystemLogSink({});
-    kovra::ConfigManager::sharedConfigManager()->setSettings(Value::object());
-    ::unlink(logPath_.c_str());
+    TransportTest::TearDown();
   }
 
-  // The settings of the test, with the DCLog file added.
-  void settings(Value modules) {
-    modules["Log"]["Path"] = logPath_;
-    kovra::ConfigManager::sharedConfigManager()->setSettings(std::move(modules));
-  }
-  std::string dcLog() const {
-    std::ifstream in(logPath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  Lines logs() {
-    std::lock_guard lock(logsMutex_);
-    return logs_;
-  }
-  void clearLogs() {
-    std::lock_guard lock(logsMutex_);
-    logs_.clear();
-  }
   Lines logsStartingWith(std::string_view head) {
     Lines out;
     for (const std::string& message : logs()) {
@@ -232,20 +123,20 @@ class Channels : public ::testing::Test {
     return out;
   }
 
+  // The system log messages and the line's calls so far forgotten.
+  void forget() {
+    clearLogs();
+    line_->clearCalls();
+  }
   // The AT port opened on the pty, with everything so far forgotten.
   void openAT() {
     ManagerPeer::setATPath(*manager_, modem_.path());
     ASSERT_TRUE(manager_->openATPort());
-    clearLogs();
-    line_->clearCalls();
+    forget();
   }
 
-  std::string logPath_;
-  std::shared_ptr<ModemLine> line_ = std::make_shared<ModemLine>();
   Pty modem_;
   std::unique_ptr<SerialManager> manager_;
-  std::mutex logsMutex_;
-  Lines logs_;
 };
 
 // ---- opening and closing ----
@@ -400,8 +291,7 @@ TEST_F(Channels, HandshakeWithAModemThatAnswersAtOnce) {
   openAT();
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.what);
-    clearLogs();
-    line_->clearCalls();
+    forget();
     modem_.say("\r\nRING\r\n");  // left over from before: drained, not taken for the answer
     line_->onWrite = [this](std::string_view written) {
       if (written == "AT\r") modem_.say(kAnswer);
@@ -429,8 +319,7 @@ TEST_F(Channels, HandshakeWithAModemThatAnswersAfterThreeTurns) {
   openAT();
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.what);
-    clearLogs();
-    line_->clearCalls();
+    forget();
     line_->quiet = true;
     line_->onSleep = [this, pauses = 0]() mutable {
       if (++pauses == 3) {
@@ -467,8 +356,7 @@ TEST_F(Channels, HandshakeGivesUpAfterTheTurnsOfItsSetting) {
       Value modules = Value::object();
       if (!c.maxTurns.is_null()) modules["Handshake"]["MaxTurns"] = c.maxTurns;
       settings(modules);
-      clearLogs();
-      line_->clearCalls();
+      forget();
 
       EXPECT_FALSE(run(*manager_, kind.ext));
       const Lines said = logs();
@@ -504,8 +392,7 @@ TEST_F(Channels, HandshakeFailsWhenTheModemGoesAway) {
     Pty gone;
     ManagerPeer::setATPath(*manager_, gone.path());
     ASSERT_TRUE(manager_->openATPort());
-    clearLogs();
-    line_->clearCalls();
+    forget();
     if (c.beforeDrain) {
       gone.unplug();
     } else {

@@ -3,22 +3,13 @@
 // operations, which count its turns, hold a turn at a gate, and let pauses
 // pass quickly.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,7 +19,7 @@
 #include "kovra/logic_router.h"
 #include "kovra/serial_manager.h"
 #include "transport/chunk_text.h"
-#include "transport/fake_line_ops.h"
+#include "transport/transport_test_util.h"
 
 namespace kovra {
 struct SerialManagerTestPeer {
@@ -42,174 +33,36 @@ struct SerialManagerTestPeer {
 namespace {
 
 using kovra::SerialManager;
-using kovra::Value;
+using namespace kovra::test;
 using Peer = kovra::SerialManagerTestPeer;
-using Texts = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// Waits up to two seconds for a condition another thread makes true.
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + 2s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// A pseudo-terminal pair; the transport opens the slave by its path.
-class Pty {
- public:
-  Pty() {
-    char name[128] = {};
-    int slave = -1;
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return;
-    }
-    path_ = name;
-    ::close(slave);
-  }
-  ~Pty() { unplug(); }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  const std::string& path() const { return path_; }
-  int master() const { return master_; }
-  void say(std::string_view text) const {
-    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // The modem goes away: the slave side sees a hang-up.
-  void unplug() {
-    if (master_ != -1) ::close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
-
-// The line operations the reader runs on. Read waits last at most
-// pollCapMs, pauses really last at most realSleepCapUs (they are recorded at
-// their full length), and while held, every read wait first waits at a gate
-// for the test to let the reader take one turn.
-class ReaderLine : public kovra::FakeLineOps {
- public:
-  std::atomic<int> pollCapMs{100};
-  std::atomic<int> realSleepCapUs{1000};
-
-  int poll(pollfd* fds, nfds_t count, int timeoutMs) override {
-    if (count == 1 && fds[0].events == POLLIN) {
-      std::unique_lock lock(gateMutex_);
-      if (held_) {
-        ++arrivals_;
-        gateChanged_.notify_all();
-        gateChanged_.wait(lock, [this] { return permits_ > 0 || !held_; });
-        if (permits_ > 0) --permits_;
-      }
-    }
-    return FakeLineOps::poll(fds, count, std::min(timeoutMs, pollCapMs.load()));
-  }
-  void sleepFor(std::chrono::microseconds duration) override {
-    FakeLineOps::sleepFor(duration);
-    std::this_thread::sleep_for(std::min(duration, std::chrono::microseconds(realSleepCapUs.load())));
-  }
-
-  void hold() {
-    std::lock_guard lock(gateMutex_);
-    held_ = true;
-    arrivals_ = 0;
-    permits_ = 0;
-  }
-  bool waitAtGate() {
-    std::unique_lock lock(gateMutex_);
-    return gateChanged_.wait_for(lock, 2s, [this] { return arrivals_ > 0; });
-  }
-  // One turn: the wait, the read and its processing, up to the next wait.
-  bool turn() {
-    std::unique_lock lock(gateMutex_);
-    const int seen = arrivals_;
-    ++permits_;
-    gateChanged_.notify_all();
-    return gateChanged_.wait_for(lock, 2s, [&] { return arrivals_ > seen; });
-  }
-  void release() {
-    std::lock_guard lock(gateMutex_);
-    held_ = false;
-    gateChanged_.notify_all();
-  }
-
- private:
-  std::mutex gateMutex_;
-  std::condition_variable gateChanged_;
-  bool held_ = false;
-  int arrivals_ = 0;
-  int permits_ = 0;
-};
-
-// Keeps a copy of every text, and whether it came on a thread other than the
-// test's.
-class Recorder : public kovra::LogicRouter {
+// Also notes whether a text came on the test's own thread.
+class ThreadRecorder : public kovra::test::Recorder {
  public:
   void Receive(const char* text) override {
-    std::lock_guard lock(mutex_);
-    texts_.emplace_back(text);
+    Recorder::Receive(text);
     if (std::this_thread::get_id() == testThread_) onTestThread_ = true;
   }
-  Texts texts() const {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-  std::size_t size() const {
-    std::lock_guard lock(mutex_);
-    return texts_.size();
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    texts_.clear();
-  }
-  bool anyOnTestThread() const {
-    std::lock_guard lock(mutex_);
-    return onTestThread_;
-  }
+  bool anyOnTestThread() const { return onTestThread_; }
 
  private:
-  mutable std::mutex mutex_;
-  Texts texts_;
-  std::thread::id testThread_ = std::this_thread::get_id();
-  bool onTestThread_ = false;
+  const std::thread::id testThread_ = std::this_thread::get_id();
+  std::atomic<bool> onTestThread_{false};
 };
 
-class ManagerReader : public ::testing::Test {
+class ManagerReader : public kovra::test::TransportTest<ReaderLine> {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/kovra-reader-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_NE(fd, -1);
-    ::close(fd);
-    logPath_ = name;
-    Value settings = Value::object();
-    settings["Log"]["Path"] = logPath_;
-    kovra::ConfigManager::sharedConfigManager()->setSettings(settings);
-    kovra::setSystemLogSink([this](const std::string& message) {
-      std::lock_guard lock(logsMutex_);
-      systemLogs_.push_back(message);
-    });
-    kovra::useLineOps(line_);
+    ASSERT_NO_FATAL_FAILURE(TransportTest::SetUp());
     manager_ = std::make_unique<SerialManager>();
     manager_->registerLogicRouter(&router_);
   }
   void TearDown() override {
-    line_->release();
-    manager_->stopReceiveRoutine();
-    EXPECT_TRUE(manager_->waitForReceiveRoutine(2s));
+    EXPECT_TRUE(letGoAndStop());
     manager_->closeATPort();
     manager_.reset();
-    kovra::useLineOps(nullptr);
-    kovra::setSystemLogSink({});
-    kovra::ConfigManager::sharedConfigManager()->setSettings(Value::object());
-    std::remove(logPath_.c_str());
+    TransportTest::TearDown();
   }
 
   void plugIn(const Pty& pty) {
@@ -222,31 +75,26 @@ class ManagerReader : public ::testing::Test {
     ASSERT_TRUE(manager_->startReceiveRoutine());
     ASSERT_TRUE(line_->waitAtGate());
   }
-  // The modem says a piece, and the reader takes turns until it has read it
-  // (a wait may end before the piece is in) and is back at the gate, so that
-  // the next piece is another read.
-  void sayAndWait(const Pty& pty, std::string_view piece) {
-    const int reads = line_->count("read");
-    pty.say(piece);
-    for (int turns = 0; line_->count("read") == reads; ++turns) {
-      ASSERT_LT(turns, 100);
-      ASSERT_TRUE(line_->turn());
-    }
+  // A modem plugged in, and the reader at the gate before its first read.
+  void plugInHeld(const Pty& pty) {
+    plugIn(pty);
+    startHeld();
   }
-  std::string log() const {
-    std::ifstream in(logPath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+  void sayAndWait(const Pty& pty, std::string_view piece) { kovra::test::sayAndWait(*line_, pty, piece); }
+  // The gate opened and the reader stopped: true once it has ended.
+  bool letGoAndStop() {
+    line_->release();
+    manager_->stopReceiveRoutine();
+    return manager_->waitForReceiveRoutine(2s);
   }
-  void clearLog() const { std::ofstream(logPath_, std::ios::trunc); }
+  // Each case starts with nothing delivered and nothing logged.
+  void forget() {
+    router_.clear();
+    clearDcLog();
+  }
 
-  std::string logPath_;
-  std::shared_ptr<ReaderLine> line_ = std::make_shared<ReaderLine>();
   std::unique_ptr<SerialManager> manager_;
-  Recorder router_;
-  std::mutex logsMutex_;
-  Texts systemLogs_;
+  ThreadRecorder router_;
 };
 
 // ------------------------------------------------------------ delivery
@@ -291,12 +139,10 @@ TEST_F(ManagerReader, ReadsAreFramedAndDeliveredOnTheReaderThreadWithNothingLost
        "\\xE9>>>", ""},
   };
   Pty pty;
-  plugIn(pty);
-  startHeld();
+  plugInHeld(pty);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    router_.clear();
-    clearLog();
+    forget();
     Texts expected;
     for (const Piece& piece : c.pieces) {
       sayAndWait(pty, piece.bytes);
@@ -306,7 +152,7 @@ TEST_F(ManagerReader, ReadsAreFramedAndDeliveredOnTheReaderThreadWithNothingLost
       expected.insert(expected.end(), piece.delivered.begin(), piece.delivered.end());
       EXPECT_EQ(router_.texts(), expected);
     }
-    const std::string dump = log();
+    const std::string dump = dcLog();
     EXPECT_NE(dump.find(c.logged), std::string::npos) << dump;
     if (!c.notLogged.empty()) {
       EXPECT_EQ(dump.find(c.notLogged), std::string::npos) << dump;
@@ -331,18 +177,16 @@ TEST_F(ManagerReader, TheEchoOfASecretNeverReachesTheLogWhereverTheReadCutsIt) {
       {"cut far behind the command name", pwd, 23},
   };
   Pty pty;
-  plugIn(pty);
-  startHeld();
+  plugInHeld(pty);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    router_.clear();
-    clearLog();
+    forget();
     ASSERT_EQ(manager_->SendAtCmd(c.line.c_str()), 0);
     const std::string echo = c.line + "\r\nOK\r\n";
     if (c.cut > 0) sayAndWait(pty, echo.substr(0, c.cut));
     sayAndWait(pty, echo.substr(c.cut));
     EXPECT_EQ(router_.texts(), Texts{"\r\nOK\r\n"});
-    const std::string dump = log();
+    const std::string dump = dcLog();
     EXPECT_NE(dump.find("AT+CP"), std::string::npos) << dump;  // the echo was logged, masked
     for (const char* secret : {"1234", "5678", "\"12", "34\"", "78\""}) {
       EXPECT_EQ(dump.find(secret), std::string::npos) << dump;
@@ -413,8 +257,7 @@ TEST_F(ManagerReader, AFailingPortNeverMakesTheReaderSpinAndANewPortWorks) {
     SCOPED_TRACE(c.what);
     router_.clear();
     auto pty = std::make_unique<Pty>();
-    plugIn(*pty);
-    startHeld();
+    plugInHeld(*pty);
     sayAndWait(*pty, "\r\nOK\r\n");
     ASSERT_EQ(router_.size(), 1u);
 
@@ -431,13 +274,10 @@ TEST_F(ManagerReader, AFailingPortNeverMakesTheReaderSpinAndANewPortWorks) {
     line_->fail("poll", 0, 0);
     manager_->closeATPort();
     pty = std::make_unique<Pty>();
-    plugIn(*pty);
-    startHeld();
+    plugInHeld(*pty);
     sayAndWait(*pty, "\r\n+CSQ: 20,99\r\n\r\nOK\r\n");
     EXPECT_EQ(router_.texts(), (Texts{"\r\nOK\r\n", "\r\n+CSQ: 20,99\r\n\r\nOK\r\n"}));
-    line_->release();
-    manager_->stopReceiveRoutine();
-    ASSERT_TRUE(manager_->waitForReceiveRoutine(2s));
+    ASSERT_TRUE(letGoAndStop());
     manager_->closeATPort();
   }
 }
@@ -450,56 +290,11 @@ TEST_F(ManagerReader, StartAndStopWhileChunksArriveLinesGoOutAndSettingsChange) 
   Pty pty;
   plugIn(pty);
   ASSERT_NE(::fcntl(pty.master(), F_SETFL, O_NONBLOCK), -1);
-  std::atomic<bool> done{false};
-
-  // The modem answers every line it is sent and reports now and then.
-  std::thread modem([&] {
-    const std::string report = "\r\n+CSQ: 20,99\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n";
-    char heard[256];
-    while (!done) {
-      pollfd p{pty.master(), POLLIN, 0};
-      if (::poll(&p, 1, 1) > 0 && ::read(pty.master(), heard, sizeof heard) > 0) {
-        [[maybe_unused]] ssize_t n = ::write(pty.master(), "AT+CSQ\r\r\nOK\r\n", 13);
-      }
-      [[maybe_unused]] ssize_t n = ::write(pty.master(), report.data(), report.size());
-    }
-  });
-  std::thread host([&] {
-    while (!done) {
-      manager_->SendAtCmd("AT+CSQ\r");
-      std::this_thread::sleep_for(200us);
-    }
-  });
-  std::thread settings([&] {
-    for (int i = 0; !done; ++i) {
-      Value s = Value::object();
-      if (i % 2 == 0) s["Main"]["DeviceType"] = "Icera";
-      if (i % 3 == 0) s["USSD"]["USSD_ProcessCUSDAsEndFlag"] = true;
-      kovra::ConfigManager::sharedConfigManager()->setSettings(s);
-      std::this_thread::sleep_for(100us);
-    }
-  });
-
-  // Every other stop is not waited for, so the next start may meet a reader
-  // still finishing its turn. Every tenth reader (one that follows a
-  // stop waited for) is let read a chunk before it is stopped.
-  for (int i = 0; i < 1000; ++i) {
-    const int reads = line_->count("read");
-    EXPECT_TRUE(manager_->startReceiveRoutine());
-    if (i % 10 == 0) {
-      EXPECT_TRUE(eventually([&] { return line_->count("read") > reads; }));
-    }
-    manager_->stopReceiveRoutine();
-    if (i % 2 == 1) {
-      EXPECT_TRUE(manager_->waitForReceiveRoutine(2s));
-    }
-  }
-  manager_->stopReceiveRoutine();
-  EXPECT_TRUE(manager_->waitForReceiveRoutine(2s));
-  done = true;
-  modem.join();
-  host.join();
-  settings.join();
+  kovra::test::startAndStopUnderLoad(
+      pty, *line_,
+      {[&] { EXPECT_TRUE(manager_->startReceiveRoutine()); }, [&] { manager_->stopReceiveRoutine(); },
+       [&](std::chrono::milliseconds timeout) { return manager_->waitForReceiveRoutine(timeout); },
+       [&] { manager_->SendAtCmd("AT+CSQ\r"); }});
   EXPECT_GT(router_.size(), 0u);
   for (const std::string& text : router_.texts()) EXPECT_FALSE(text.empty());
 }

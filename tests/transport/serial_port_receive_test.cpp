@@ -2,32 +2,21 @@
 // legacy reader on a real pseudo-terminal, the test playing the modem on the
 // master side, the reader working the slave through the fake line operations.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "kovra/engine.h"
-#include "kovra/hostfw.h"
-#include "kovra/logic_router.h"
 #include "kovra/serial_port.h"
-#include "transport/fake_line_ops.h"
+#include "transport/transport_test_util.h"
 
 namespace kovra {
 struct SerialPortTestPeer {
@@ -38,144 +27,25 @@ struct SerialPortTestPeer {
 namespace {
 
 using kovra::SerialPort;
-using kovra::Value;
+using namespace kovra::test;
 using Peer = kovra::SerialPortTestPeer;
 using Bytes = std::vector<uint8_t>;
-using Texts = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 const std::string kOneSecond = "sleep 1000000";
 const std::string kFailedReadPause = "sleep 100000";
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + 2s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// A pseudo-terminal pair. The legacy transport is given descriptors, so the
-// test opens the slave itself, raw, as the transport's own open would leave it.
-class Pty {
- public:
-  Pty() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return;
-    }
-    termios raw{};
-    tcgetattr(slave_, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-  }
-  ~Pty() {
-    unplug();
-    if (slave_ != -1) ::close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  int slave() const { return slave_; }
-  int master() const { return master_; }
-  void say(std::string_view text) const {
-    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // The modem goes away: the slave side sees a hang-up.
-  void unplug() {
-    if (master_ != -1) ::close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
-
-// The line operations the reader runs on: pauses are recorded at their full
-// length but really last at most realSleepCapUs, and while held, every read
-// wait first waits at a gate for the test to let the reader take one turn.
-class ReaderLine : public kovra::FakeLineOps {
- public:
-  std::atomic<int> realSleepCapUs{1000};
-
-  int poll(pollfd* fds, nfds_t count, int timeoutMs) override {
-    if (count == 1 && fds[0].events == POLLIN) {
-      std::unique_lock lock(gateMutex_);
-      if (held_) {
-        ++arrivals_;
-        gateChanged_.notify_all();
-        gateChanged_.wait(lock, [this] { return permits_ > 0 || !held_; });
-        if (permits_ > 0) --permits_;
-      }
-    }
-    return FakeLineOps::poll(fds, count, timeoutMs);
-  }
-  void sleepFor(std::chrono::microseconds duration) override {
-    FakeLineOps::sleepFor(duration);
-    std::this_thread::sleep_for(std::min(duration, std::chrono::microseconds(realSleepCapUs.load())));
-  }
-
-  void hold() {
-    std::lock_guard lock(gateMutex_);
-    held_ = true;
-    arrivals_ = 0;
-    permits_ = 0;
-  }
-  bool waitAtGate() {
-    std::unique_lock lock(gateMutex_);
-    return gateChanged_.wait_for(lock, 2s, [this] { return arrivals_ > 0; });
-  }
-  // One turn: the wait, the read and its processing, up to the next wait.
-  bool turn() {
-    std::unique_lock lock(gateMutex_);
-    const int seen = arrivals_;
-    ++permits_;
-    gateChanged_.notify_all();
-    return gateChanged_.wait_for(lock, 2s, [&] { return arrivals_ > seen; });
-  }
-  void release() {
-    std::lock_guard lock(gateMutex_);
-    held_ = false;
-    gateChanged_.notify_all();
-  }
-
- private:
-  std::mutex gateMutex_;
-  std::condition_variable gateChanged_;
-  bool held_ = false;
-  int arrivals_ = 0;
-  int permits_ = 0;
-};
-
-class Recorder : public kovra::LogicRouter {
+// Also fails a text with no NUL within the receive buffer's size.
+class BoundedRecorder : public kovra::test::Recorder {
  public:
   void Receive(const char* text) override {
     const std::size_t n = strnlen(text, AT_RECV_BUFFER_SIZE);
-    std::lock_guard lock(mutex_);
-    if (n == AT_RECV_BUFFER_SIZE) {
+    if (n < AT_RECV_BUFFER_SIZE) {
+      keep(std::string(text, n));
+    } else {
       ADD_FAILURE() << "a text without a NUL within the buffer size";
-      return;
     }
-    texts_.emplace_back(text, n);
   }
-  Texts texts() const {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-  std::size_t size() const {
-    std::lock_guard lock(mutex_);
-    return texts_.size();
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    texts_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  Texts texts_;
 };
 
 std::string hex(const Bytes& bytes) {
@@ -196,22 +66,10 @@ void closeAnyOpenFrame() {
   scratch.On_RecieveDiag_SIO(close, sizeof close);
 }
 
-class PortReceive : public ::testing::Test {
+class PortReceive : public kovra::test::TransportTest<ReaderLine> {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/kovra-legacy-reader-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_NE(fd, -1);
-    ::close(fd);
-    logPath_ = name;
-    Value settings = Value::object();
-    settings["Log"]["Path"] = logPath_;
-    kovra::ConfigManager::sharedConfigManager()->setSettings(settings);
-    kovra::setSystemLogSink([this](const std::string& message) {
-      std::lock_guard lock(logsMutex_);
-      systemLogs_.push_back(message);
-    });
-    kovra::useLineOps(line_);
+    ASSERT_NO_FATAL_FAILURE(TransportTest::SetUp());
     closeAnyOpenFrame();
     port_ = std::make_unique<SerialPort>();
     port_->Register(&router_);
@@ -223,10 +81,7 @@ class PortReceive : public ::testing::Test {
     port_.reset();
     pty_.reset();
     closeAnyOpenFrame();
-    kovra::useLineOps(nullptr);
-    kovra::setSystemLogSink({});
-    kovra::ConfigManager::sharedConfigManager()->setSettings(Value::object());
-    std::remove(logPath_.c_str());
+    TransportTest::TearDown();
   }
 
   // A new modem on the AT port. The fixture keeps it until the reader has
@@ -243,36 +98,15 @@ class PortReceive : public ::testing::Test {
     port_->startReadSerialDataInBackground();
     ASSERT_TRUE(line_->waitAtGate());
   }
-  // The modem says a piece, and the reader takes turns until it has read it
-  // (a wait may end before the piece is in), and is back at the gate.
-  void sayAndWait(const Pty& pty, std::string_view piece) {
-    const int reads = line_->count("read");
-    pty.say(piece);
-    for (int turns = 0; line_->count("read") == reads; ++turns) {
-      ASSERT_LT(turns, 100);
-      ASSERT_TRUE(line_->turn());
-    }
-  }
+  void sayAndWait(const Pty& pty, std::string_view piece) { kovra::test::sayAndWait(*line_, pty, piece); }
   int systemLogCount(const std::string& message) {
-    std::lock_guard lock(logsMutex_);
-    int n = 0;
-    for (const std::string& m : systemLogs_) n += m == message ? 1 : 0;
-    return n;
-  }
-  std::string log() const {
-    std::ifstream in(logPath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const Texts said = logs();
+    return static_cast<int>(std::count(said.begin(), said.end(), message));
   }
 
-  std::string logPath_;
-  std::shared_ptr<ReaderLine> line_ = std::make_shared<ReaderLine>();
   std::unique_ptr<SerialPort> port_;
   std::unique_ptr<Pty> pty_;
-  Recorder router_;
-  std::mutex logsMutex_;
-  Texts systemLogs_;
+  BoundedRecorder router_;
 };
 
 TEST_F(PortReceive, NoPortIsOpenWhenTheObjectIsMade) {
@@ -370,10 +204,10 @@ TEST_F(PortReceive, TheReaderPassesBlocksOnUnchangedUpToTheirFirstNul) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     router_.clear();
-    std::ofstream(logPath_, std::ios::trunc);
+    clearDcLog();
     for (const std::string& piece : c.pieces) sayAndWait(pty, piece);
     EXPECT_EQ(router_.texts(), c.delivered);
-    const std::string dump = log();
+    const std::string dump = dcLog();
     EXPECT_NE(dump.find(c.logged), std::string::npos) << dump;
     EXPECT_EQ(dump.find("1234"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("34\""), std::string::npos) << dump;
@@ -451,56 +285,15 @@ TEST_F(PortReceive, StartAndStopWhileBlocksArriveLinesGoOutAndSettingsChange) {
   line_->realSleepCapUs = 0;
   Pty& pty = plugIn();
   ASSERT_NE(::fcntl(pty.master(), F_SETFL, O_NONBLOCK), -1);
-  std::atomic<bool> done{false};
-
-  std::thread modem([&] {
-    const std::string report = "\r\n+CSQ: 20,99\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n";
-    char heard[256];
-    while (!done) {
-      pollfd p{pty.master(), POLLIN, 0};
-      if (::poll(&p, 1, 1) > 0 && ::read(pty.master(), heard, sizeof heard) > 0) {
-        [[maybe_unused]] ssize_t n = ::write(pty.master(), "AT+CSQ\r\r\nOK\r\n", 13);
-      }
-      [[maybe_unused]] ssize_t n = ::write(pty.master(), report.data(), report.size());
-    }
-  });
-  std::thread host([&] {
-    const uint8_t frame[] = {0x4B, 0x01, 0x02, 0x7E};
-    while (!done) {
-      port_->SendAtCmd("AT+CSQ\r");
-      port_->On_RecieveDiag_SIO(frame, sizeof frame);
-      std::this_thread::sleep_for(200us);
-    }
-  });
-  std::thread settings([&] {
-    for (int i = 0; !done; ++i) {
-      Value s = Value::object();
-      if (i % 2 == 0) s["Main"]["DeviceType"] = "Icera";
-      if (i % 3 == 0) s["USSD"]["USSD_ProcessCUSDAsEndFlag"] = true;
-      kovra::ConfigManager::sharedConfigManager()->setSettings(s);
-      std::this_thread::sleep_for(100us);
-    }
-  });
-
-  // As for SerialManager's reader: every other stop is not waited for, and
-  // every tenth reader reads a block before it is stopped.
-  for (int i = 0; i < 1000; ++i) {
-    const int reads = line_->count("read");
-    port_->startReadSerialDataInBackground();
-    if (i % 10 == 0) {
-      EXPECT_TRUE(eventually([&] { return line_->count("read") > reads; }));
-    }
-    port_->stopReadSerialDataInBackground();
-    if (i % 2 == 1) {
-      EXPECT_TRUE(port_->waitForReader(2s));
-    }
-  }
-  port_->stopReadSerialDataInBackground();
-  EXPECT_TRUE(port_->waitForReader(2s));
-  done = true;
-  modem.join();
-  host.join();
-  settings.join();
+  const uint8_t frame[] = {0x4B, 0x01, 0x02, 0x7E};
+  kovra::test::startAndStopUnderLoad(
+      pty, *line_,
+      {[&] { port_->startReadSerialDataInBackground(); }, [&] { port_->stopReadSerialDataInBackground(); },
+       [&](std::chrono::milliseconds timeout) { return port_->waitForReader(timeout); },
+       [&] {
+         port_->SendAtCmd("AT+CSQ\r");
+         port_->On_RecieveDiag_SIO(frame, sizeof frame);
+       }});
   const Texts got = router_.texts();
   EXPECT_GT(got.size(), 0u);
   for (const std::string& text : got) EXPECT_FALSE(text.empty());
