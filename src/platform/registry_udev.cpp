@@ -139,7 +139,7 @@ UdevRegistry::UdevRegistry() : udev_(std::make_shared<Udev>()) {
   }
   {
     std::lock_guard lock(treeMutex_);
-    for (const auto& spec : entriesFromUdev(records)) addKnown(spec);
+    for (const auto& described : entriesFromUdev(records)) addKnown(described);
   }
 
   if (udev_->monitor == nullptr) {
@@ -153,7 +153,7 @@ UdevRegistry::UdevRegistry() : udev_(std::make_shared<Udev>()) {
 
 UdevRegistry::UdevRegistry(const std::vector<UdevRecord>& records) {
   std::lock_guard lock(treeMutex_);
-  for (const auto& spec : entriesFromUdev(records)) addKnown(spec);
+  for (const auto& described : entriesFromUdev(records)) addKnown(described);
 }
 
 UdevRegistry::~UdevRegistry() {
@@ -177,10 +177,10 @@ UdevRegistry::~UdevRegistry() {
   }
 }
 
-void UdevRegistry::addKnown(const EntrySpec& spec) {
-  if (addEntry(spec.parentKey, spec.className, spec.properties, spec.key).empty()) return;
-  known_[spec.key] = spec.properties;
-  keys_.insert(spec.key);
+void UdevRegistry::addKnown(const EntrySpec& described) {
+  if (addEntry(described.parentKey, described.className, described.properties, described.key).empty()) return;
+  known_[described.key] = described.properties;
+  keys_.insert(described.key);
 }
 
 void UdevRegistry::removeKnown(const std::string& key) {
@@ -207,32 +207,32 @@ void UdevRegistry::applyEvent(std::string_view action, const UdevRecord& record)
     const auto old = record.properties.find("DEVPATH_OLD");
     if (old != record.properties.end()) removeKnown("/sys" + old->second);
   }
-  const auto spec = entryFromUdev(record, keys_);
+  const auto described = entryFromUdev(record, keys_);
   const auto known = known_.find(record.syspath);
-  if (!spec) {
+  if (!described) {
     if (known != known_.end()) removeKnown(record.syspath);
     return;
   }
-  if (known != known_.end() && !hasEntry(spec->key)) {
+  if (known != known_.end() && !hasEntry(described->key)) {
     // Removed from the tree behind this backend's back: start afresh.
-    removeKnown(spec->key);
-    addKnown(*spec);
+    removeKnown(described->key);
+    addKnown(*described);
     return;
   }
   if (known == known_.end()) {
-    addKnown(*spec);
+    addKnown(*described);
     return;
   }
   // A change: one property-change message per property that differs.
   Value& old = known->second;
-  for (const auto& [name, value] : spec->properties.items()) {
+  for (const auto& [name, value] : described->properties.items()) {
     const auto it = old.find(name);
-    if (it == old.end() || *it != value) setProperty(spec->key, name, value);
+    if (it == old.end() || *it != value) setProperty(described->key, name, value);
   }
   for (const auto& [name, value] : old.items()) {
-    if (!spec->properties.contains(name)) setProperty(spec->key, name, nullptr);
+    if (!described->properties.contains(name)) setProperty(described->key, name, nullptr);
   }
-  old = spec->properties;
+  old = described->properties;
 }
 
 void UdevRegistry::refresh() {

@@ -41,7 +41,7 @@ class UdevRegistry : public MemoryRegistry {
  private:
   struct Udev;  // the libudev objects, with their own mutex
 
-  void addKnown(const EntrySpec& spec);
+  void addKnown(const EntrySpec& described);
   void removeKnown(const std::string& key);
 
   std::shared_ptr<Udev> udev_;  // shared with the run-loop inputs that watch its monitor

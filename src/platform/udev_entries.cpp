@@ -175,37 +175,37 @@ uint32_t locationIdFromUsbPath(int busnum, std::string_view devpath) {
 
 std::optional<EntrySpec> entryFromUdev(const UdevRecord& record, const std::set<std::string>& treeKeys) {
   if (record.syspath.empty()) return std::nullopt;
-  EntrySpec spec;
-  spec.key = record.syspath;
+  EntrySpec described;
+  described.key = record.syspath;
   const std::string ancestor = nearestAncestor(record.syspath, treeKeys);
   const bool underUsbInterface = !ancestor.empty() && isUsbInterfaceName(lastComponent(ancestor));
 
   if (record.subsystem == kSubsystemUsb && record.devtype == kDevtypeUsbDevice) {
-    spec.className = kClassUsbDevice;
-    spec.parentKey = ancestor;  // the hub it is plugged into; none for a root hub
-    spec.properties = usbDeviceProperties(record);
+    described.className = kClassUsbDevice;
+    described.parentKey = ancestor;  // the hub it is plugged into; none for a root hub
+    described.properties = usbDeviceProperties(record);
   } else if (record.subsystem == kSubsystemUsb && record.devtype == kDevtypeUsbInterface) {
-    spec.className = kClassUsbInterface;
-    spec.parentKey = ancestor;
-    spec.properties = usbInterfaceProperties(record);
+    described.className = kClassUsbInterface;
+    described.parentKey = ancestor;
+    described.properties = usbInterfaceProperties(record);
   } else if (record.subsystem == kSubsystemTty) {
     // Consoles, pseudo-terminals and the machine's own serial ports are no
     // modem's ports.
     if (!underUsbInterface) return std::nullopt;
-    spec.className = kClassSerialPort;
-    spec.parentKey = ancestor;
-    spec.properties = serialPortProperties(record);
+    described.className = kClassSerialPort;
+    described.parentKey = ancestor;
+    described.properties = serialPortProperties(record);
   } else if (record.subsystem == kSubsystemNet) {
     // Loopback, PPP and other non-Ethernet links are no interfaces the
     // modem offers.
     if (lookup(record.attributes, "type") != kNetTypeEthernet) return std::nullopt;
-    spec.className = kClassEthernetInterface;
-    spec.parentKey = underUsbInterface ? ancestor : "";
-    spec.properties = ethernetProperties(record);
+    described.className = kClassEthernetInterface;
+    described.parentKey = underUsbInterface ? ancestor : "";
+    described.properties = ethernetProperties(record);
   } else {
     return std::nullopt;
   }
-  return spec;
+  return described;
 }
 
 std::vector<EntrySpec> entriesFromUdev(const std::vector<UdevRecord>& records) {
@@ -221,9 +221,9 @@ std::vector<EntrySpec> entriesFromUdev(const std::vector<UdevRecord>& records) {
   std::vector<EntrySpec> entries;
   std::set<std::string> keys;
   for (const UdevRecord* record : byDepth) {
-    auto spec = entryFromUdev(*record, keys);
-    if (!spec || !keys.insert(spec->key).second) continue;
-    entries.push_back(std::move(*spec));
+    auto described = entryFromUdev(*record, keys);
+    if (!described || !keys.insert(described->key).second) continue;
+    entries.push_back(std::move(*described));
   }
   return entries;
 }

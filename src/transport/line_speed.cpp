@@ -1,4 +1,4 @@
-// A line speed that has no Bxxx constant, set through the kernel's own
+// A line speed that has no B-prefixed constant, set through the kernel's own
 // termios2 record. <asm/termbits.h> defines struct termios as well, so this
 // file stays apart from everything that includes <termios.h>.
 #include <asm/termbits.h>

@@ -206,15 +206,15 @@ TEST(UdevEntries, OneRecordAgainstTheKeysInTheTree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto spec = kovra::entryFromUdev(record(c.record), c.tree);
+    const auto described = kovra::entryFromUdev(record(c.record), c.tree);
     if (c.className == nullptr) {
-      EXPECT_FALSE(spec.has_value());
+      EXPECT_FALSE(described.has_value());
       continue;
     }
-    ASSERT_TRUE(spec.has_value());
-    EXPECT_EQ(spec->className, c.className);
-    EXPECT_EQ(spec->parentKey, c.parent);
-    EXPECT_EQ(spec->properties, Value::parse(c.properties));
+    ASSERT_TRUE(described.has_value());
+    EXPECT_EQ(described->className, c.className);
+    EXPECT_EQ(described->parentKey, c.parent);
+    EXPECT_EQ(described->properties, Value::parse(c.properties));
   }
 }
 
