@@ -14,6 +14,7 @@
 #include "kovra/at_blocks.h"
 #include "kovra/engine.h"
 #include "mixed_stream.h"
+#include "targets.h"
 
 namespace {
 
@@ -170,29 +171,18 @@ int main(int argc, char** argv) {
 
   const bool sameResult =
       Find_At_Res_End_Flg(noEndMarkText().c_str()) == kovra::test::oracleEndOfResponse(noEndMarkText().c_str(), false, false);
-  struct Target {
-    const char* what;
-    double ratio;
-    double bound;
-    bool atMost;
-  };
   const auto& s = collector.seconds;
   auto ratio = [&](const char* a, const char* b) {
     return s.count(a) && s.count(b) && s.at(b) > 0 ? s.at(a) / s.at(b) : -1.0;
   };
-  const Target targets[] = {
-      {"short +CSQ parse / clearing 1 MB of working storage (at most 1/20)",
-       ratio("BM_ParseShortCsq", "BM_ClearNominalStorage"), 1.0 / 20, true},
-      {"plain 52-search framing / framing, 80 KB without end mark (at least 10)",
-       ratio("BM_FindEndNoMarkPlain", "BM_FindEndNoMark"), 10.0, false},
-  };
-  int failures = 0;
-  std::printf("\n");
-  for (const auto& t : targets) {
-    const bool pass = t.ratio >= 0 && (t.atMost ? t.ratio <= t.bound : t.ratio >= t.bound);
-    failures += pass ? 0 : 1;
-    std::printf("%s  %-75s %.4f\n", pass ? "PASS" : "FAIL", t.what, t.ratio);
-  }
+  int failures = kovra::bench::judge(
+      {
+          {"short +CSQ parse / clearing 1 MB of working storage (at most 1/20)",
+           ratio("BM_ParseShortCsq", "BM_ClearNominalStorage"), 1.0 / 20, true},
+          {"plain 52-search framing / framing, 80 KB without end mark (at least 10)",
+           ratio("BM_FindEndNoMarkPlain", "BM_FindEndNoMark"), 10.0, false},
+      },
+      75, 4);
   std::printf("%s  %-75s\n", sameResult ? "PASS" : "FAIL", "framing and the plain reading agree on the 80 KB text");
   failures += sameResult ? 0 : 1;
   return failures == 0 ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "kovra/engine.h"
 #include "kovra/logic_router.h"
 #include "mixed_stream.h"
+#include "targets.h"
 #include "transport/plain_pipeline.h"
 #include "transport/receive_pipeline.h"
 
@@ -157,27 +158,16 @@ int main(int argc, char** argv) {
   auto ratio = [&](const char* a, const char* b) {
     return at(a) > 0 && at(b) > 0 ? at(a) / at(b) : -1.0;
   };
-  struct Target {
-    const char* what;
-    double ratio;
-    double bound;
-    bool atMost;
-  };
-  const Target targets[] = {
-      {"plain reading / pipeline, 1 MB mixed stream in 64-byte chunks (at least 8)",
-       ratio("BM_MixedStreamPlain/64", "BM_MixedStream/64"), 8.0, false},
-      {"plain reading / pipeline, 1 MB mixed stream in 1024-byte chunks (at least 8)",
-       ratio("BM_MixedStreamPlain/1024", "BM_MixedStream/1024"), 8.0, false},
-      {"78 KB +CMGL listing, 64-byte chunks / one chunk (at most 1.5)",
-       ratio("BM_Listing/78/64", "BM_Listing/78/0"), 1.5, true},
-  };
-  int failures = 0;
-  std::printf("\n");
-  for (const auto& t : targets) {
-    const bool pass = t.ratio >= 0 && (t.atMost ? t.ratio <= t.bound : t.ratio >= t.bound);
-    failures += pass ? 0 : 1;
-    std::printf("%s  %-80s %.2f\n", pass ? "PASS" : "FAIL", t.what, t.ratio);
-  }
+  int failures = kovra::bench::judge(
+      {
+          {"plain reading / pipeline, 1 MB mixed stream in 64-byte chunks (at least 8)",
+           ratio("BM_MixedStreamPlain/64", "BM_MixedStream/64"), 8.0, false},
+          {"plain reading / pipeline, 1 MB mixed stream in 1024-byte chunks (at least 8)",
+           ratio("BM_MixedStreamPlain/1024", "BM_MixedStream/1024"), 8.0, false},
+          {"78 KB +CMGL listing, 64-byte chunks / one chunk (at most 1.5)",
+           ratio("BM_Listing/78/64", "BM_Listing/78/0"), 1.5, true},
+      },
+      80, 2);
   for (const std::size_t chunk : {std::size_t{64}, std::size_t{1024}}) {
     const bool same = sameTexts(chunk);
     failures += same ? 0 : 1;
