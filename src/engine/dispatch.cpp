@@ -55,11 +55,8 @@ class Assembly {
 
 // Whether a line's name is that of a table row other than "%IPBM".
 bool namesAnotherCommand(const char* name, std::size_t len) {
-  char n[AT_CMD_NAME_SIZE] = {};
-  if (len >= sizeof n) return false;
-  std::memcpy(n, name, len);
-  uint32_t index = 0;
-  return Find_Cmd_By_Name(&index, n) == 0 && std::strcmp(n, "%IPBM") != 0;
+  const std::string_view n(name, len);
+  return kovra::engine::isRowName(n) && n != "%IPBM";
 }
 
 // `after` is where the parameters begin: two characters past the

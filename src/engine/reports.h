@@ -47,8 +47,8 @@ inline const StandardReport* standardReport(const char* line, const char* end) {
 // may also be the answer to a request of that row.
 inline bool isRowName(std::string_view name) {
   char n[AT_CMD_NAME_SIZE] = {};
-  if (name.empty() || name.size() >= sizeof n) return false;
-  std::memcpy(n, name.data(), name.size());
+  if (name.size() >= sizeof n) return false;
+  if (!name.empty()) std::memcpy(n, name.data(), name.size());  // "" names the table's first row
   uint32_t index = 0;
   return Find_Cmd_By_Name(&index, n) == 0;
 }
