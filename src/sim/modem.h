@@ -15,7 +15,18 @@
 
 namespace kovra::sim {
 
+// The ways real modems part from the standard, on demand, so that a client
+// can be tried against each.
+struct Quirks {
+  bool noEcho = false;          // "no-echo": never echoes; ATE1 is accepted
+  bool bareAtError = false;     // "bare-at-error": a bare AT answers ERROR
+  bool refuseOptional = false;  // "refuse-optional": +CMEE=, +CNMI=, +CREG=2, +CGREG=2 answer ERROR
+  bool pduListing = false;      // "pdu-listing": +CMGF=1 is accepted, listings stay PDU
+  bool pinFirst = false;        // "pin-first": the SIM starts locked, whatever the state file says
+};
+
 struct ModemOptions {
+  Quirks quirks;
   std::string ownNumber = "+15550100";
   std::chrono::milliseconds operatorScanDelay{3000};
   // A message to the modem's own number comes back after this.
@@ -23,6 +34,11 @@ struct ModemOptions {
   // An incoming call rings again after this until it is answered or refused.
   std::chrono::milliseconds ringPeriod{3000};
 };
+
+// The quirk names, null-terminated, and setting one by name (false for a
+// name that is none of them).
+const char* const* quirkNames();
+bool setQuirk(ModemOptions& options, std::string_view name);
 
 // One piece of output: written after `delay` has passed since the piece
 // before it.
