@@ -88,10 +88,14 @@ void ReceivePipeline::On_Recieve_SIO(const uint8_t* bytes, std::size_t length, L
     const void* nul = std::memchr(bytes, '\0', length);
     n = nul != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - bytes) : length;
   }
-  // A chunk that does not fit (one longer than the buffer included) is
-  // dropped; the buffer keeps its text.
+  // A chunk longer than the buffer itself is dropped.
+  if (n >= kBufferSize) return;
+  // One that does not fit behind the held text means that text is a
+  // response longer than the buffer: it could never end, and would keep
+  // every later chunk out. It goes to the router as it stands, and the chunk
+  // starts an empty buffer.
+  if (framer_.length() + n + 1 > kBufferSize) handOverHeld(router);
   const std::size_t have = framer_.length();
-  if (n >= kBufferSize || have + n + 1 > kBufferSize) return;
   char* r = strResAtBuffer_.get();
   if (n > 0) std::memcpy(r + have, bytes, n);
   r[have + n] = '\0';
@@ -121,6 +125,14 @@ void ReceivePipeline::On_Recieve_SIO(const uint8_t* bytes, std::size_t length, L
     cursor = end;
   }
   if (cursor > 0) removeFront(cursor);
+}
+
+void ReceivePipeline::handOverHeld(LogicRouter* router) {
+  // The saved head of a split list comes before the text that followed it.
+  if (bSpecialCatFlag_) deliver(router, strResAtBufferTmpSave_.get(), static_cast<std::size_t>(saveBytes_));
+  endSplit();
+  deliver(router, strResAtBuffer_.get(), framer_.length());
+  removeFront(framer_.length());
 }
 
 // ------------------------------------------------------ lifting a report

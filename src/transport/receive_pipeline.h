@@ -65,6 +65,8 @@ class ReceivePipeline {
 
   void deliver(LogicRouter* router, const char* text, std::size_t length);
   void removeFront(std::size_t n);
+  // Delivers the held text, a split list's head first, and empties the buffer.
+  void handOverHeld(LogicRouter* router);
   void rejoin();
   void split(std::size_t report, std::size_t list);
   void endSplit();

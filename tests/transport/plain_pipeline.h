@@ -14,9 +14,12 @@
 //   only the bytes in front of it;
 // - the substitute report replaces the whole buffer;
 // - a lifted text that fills its area gets no CR LF behind it;
-// - a chunk longer than the buffer is dropped like any that does not fit.
-// And it mends one fault of the steps as written: after a rejoin the report
-// and list positions are taken again in the joined text.
+// - a chunk longer than the buffer is dropped.
+// And it mends two faults of the steps as written: after a rejoin the report
+// and list positions are taken again in the joined text; and a chunk that
+// does not fit behind the held text no longer jams the port for good (the
+// held text could never end): the held text goes to the router, a split
+// list's head first, and the chunk starts an empty buffer.
 #pragma once
 
 #include <algorithm>
@@ -45,7 +48,16 @@ class PlainPipeline {
     if (n >= kSize) return;
     std::memcpy(chunk_.get(), bytes, n);
     uint32_t endFlag = 0;
-    if (Bk_PreProcess_SIO_Rdata(r_.get(), &endFlag, chunk_.get()) != 0) return;
+    if (Bk_PreProcess_SIO_Rdata(r_.get(), &endFlag, chunk_.get()) != 0) {
+      if (router != nullptr && split_) router->Receive(save_.get());
+      split_ = false;
+      saveBytes_ = 0;
+      std::memset(save_.get(), 0, kSize);
+      std::memset(send_.get(), 0, kSize);
+      if (router != nullptr) router->Receive(r_.get());
+      std::memset(r_.get(), 0, kSize);
+      if (Bk_PreProcess_SIO_Rdata(r_.get(), &endFlag, chunk_.get()) != 0) return;
+    }
     firstOperation(router);
     secondOperation(router, &endFlag);
     if (endFlag != 1) return;

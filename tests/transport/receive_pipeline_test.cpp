@@ -163,21 +163,42 @@ TEST_F(ReceivePipelineTest, WithoutARouterTheTextIsStillConsumed) {
   EXPECT_STREQ(p.receiveBuffer(), "\r\nRI");
 }
 
-TEST_F(ReceivePipelineTest, AChunkThatDoesNotFitIsDropped) {
+TEST_F(ReceivePipelineTest, AResponseLongerThanTheBufferGoesOutInPiecesAndThePortGoesOn) {
   ReceivePipeline p(kSubstitute);
   Recorder router;
   // Six bytes short of full, its NUL counted.
   const std::string text = "\r\n" + std::string(AT_RECV_BUFFER_SIZE - 1 - 6 - 2, '7');
   feed(p, text, &router);
-  feed(p, "\r\nOK\r\nX", &router);  // one byte too many
-  EXPECT_TRUE(router.texts.empty());
-  EXPECT_EQ(p.receiveBuffer(), text);
   feed(p, "\r\nOK\r\n", &router);  // fills it exactly
   ASSERT_EQ(router.texts.size(), 1u);
   EXPECT_EQ(router.texts[0], text + "\r\nOK\r\n");
-  // So is a chunk longer than the whole buffer, even into an empty one.
-  feed(p, std::string(AT_RECV_BUFFER_SIZE, 'x'), &router);
-  EXPECT_STREQ(p.receiveBuffer(), "");
+
+  // One byte too many: the held text could never end, so it is handed over
+  // as it stands, and the chunk starts afresh; nothing is lost or stuck.
+  router.texts.clear();
+  feed(p, text, &router);
+  feed(p, "\r\nOK\r\nX", &router);
+  EXPECT_EQ(router.texts, (std::vector<std::string>{text, "\r\nOK\r\n"}));
+  EXPECT_STREQ(p.receiveBuffer(), "X");
+  feed(p, "\r\n\r\nOK\r\n", &router);
+  EXPECT_EQ(router.texts.back(), "X\r\n\r\nOK\r\n");
+
+  // A split list's saved head goes first, then the text that followed it.
+  router.texts.clear();
+  const std::string head = "\r\n+CMGL: 1,1,,39\r\n" + std::string(40000, 'A');
+  feed(p, head + "\r\n+YPSTM: 1\r\n", &router);
+  ASSERT_TRUE(p.listIsSplit());
+  const std::string more(AT_RECV_BUFFER_SIZE - 100, 'B');
+  feed(p, more, &router);
+  feed(p, std::string(200, 'C'), &router);
+  EXPECT_EQ(router.texts, (std::vector<std::string>{"\r\n+YPSTM: 1\r\n", head, more}));
+  EXPECT_FALSE(p.listIsSplit());
+  EXPECT_EQ(p.receiveBuffer(), std::string(200, 'C'));
+
+  // A chunk longer than the whole buffer is dropped, even into an empty one.
+  ReceivePipeline q(kSubstitute);
+  feed(q, std::string(AT_RECV_BUFFER_SIZE, 'x'), &router);
+  EXPECT_STREQ(q.receiveBuffer(), "");
 }
 
 TEST_F(ReceivePipelineTest, ReplacedSettingsChangeTheEndMarksAtTheNextChunk) {
