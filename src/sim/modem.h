@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,8 +22,9 @@ struct Quirks {
   bool noEcho = false;          // "no-echo": never echoes; ATE1 is accepted
   bool bareAtError = false;     // "bare-at-error": a bare AT answers ERROR
   bool refuseOptional = false;  // "refuse-optional": +CMEE=, +CNMI=, +CREG=2, +CGREG=2 answer ERROR
-  bool pduListing = false;      // "pdu-listing": +CMGF=1 is accepted, listings stay PDU
+  bool pduListing = false;      // "pdu-listing": +CMGF=1 is accepted, listings and reads stay PDU
   bool pinFirst = false;        // "pin-first": the SIM starts locked, whatever the state file says
+  bool operator==(const Quirks&) const = default;
 };
 
 struct ModemOptions {
@@ -33,6 +35,9 @@ struct ModemOptions {
   std::chrono::milliseconds loopbackDelay{500};
   // An incoming call rings again after this until it is answered or refused.
   std::chrono::milliseconds ringPeriod{3000};
+  // The network's clock, for the time stamps of delivered messages and status
+  // reports (UTC); empty is the system clock. Tests set one.
+  std::function<std::chrono::system_clock::time_point()> clock;
 };
 
 // The quirk names, null-terminated, and setting one by name (false for a
@@ -90,6 +95,8 @@ class Modem {
   // The network and the user's side, as the control interface drives them.
   Outputs incomingMessage(const std::string& from, const std::string& text);
   Outputs incomingCall(const std::string& from);
+  // The caller hangs up: the call, ringing or up, ends with its report.
+  Outputs endCall();
   Outputs networkUssd(const std::string& text);
   Outputs setSignal(int rssi, int ber = 99);
   Outputs setRegistration(int stat);
@@ -101,7 +108,7 @@ class Modem {
 
   const SimState& sim() const { return sim_; }
   void setSim(SimState state);
-  bool echo() const { return echo_; }
+  bool echo() const { return echo_ && !options_.quirks.noEcho; }
   int signal() const { return rssi_; }
   bool inPrompt() const { return prompt_ != Prompt::kNone; }
 
@@ -121,28 +128,41 @@ class Modem {
   };
   static const Row kRows[];
 
+  // modem.cpp: the line, its commands, the answer shapes.
   void line(const std::string& text, Outputs& out);
-  void promptByte(char c, Outputs& out);
+  void command(std::string_view text, Outputs& out);
   void run(const Command& cmd, Outputs& out);
-  void basic(std::string_view body, Outputs& out);
-
-  // Answer shapes.
-  static void ok(Outputs& out) { say(out, "OK"); }
+  void basic(char name, std::string_view args, Outputs& out);
+  void ok(Outputs& out);
   static void say(Outputs& out, std::string_view line, std::chrono::milliseconds delay = {});
-  void error(Outputs& out) const;
-  void cmeError(Outputs& out, int code) const;
-  void cmsError(Outputs& out, int code) const;
+  void error(Outputs& out);
+  void cmeError(Outputs& out, int code);
+  void cmsError(Outputs& out, int code);
   void report(Outputs& out, std::string_view line) const;
 
+  // modem_identity.cpp: who the modem is, its error mode, the SIM's PIN.
   void cmee(const Command&, Outputs&);
   void identity(const Command&, Outputs&);
   void cpin(const Command&, Outputs&);
   void cpwd(const Command&, Outputs&);
+  void cnum(const Command&, Outputs&);
+  void cscs(const Command&, Outputs&);
+  bool pinRequired() const { return sim_.pinEnabled || pinForced_; }
+  bool simReady() const { return !pinRequired() || pinEntered_; }
+  std::string pinState() const;
+
+  // modem_network.cpp: registration, signal, operators, USSD, packet data, function.
   void csq(const Command&, Outputs&);
   void creg(const Command&, Outputs&);
   void cops(const Command&, Outputs&);
-  void cscs(const Command&, Outputs&);
-  void cnum(const Command&, Outputs&);
+  void sysinfo(const Command&, Outputs&);
+  void cusd(const Command&, Outputs&);
+  void cgdcont(const Command&, Outputs&);
+  void cfun(const Command&, Outputs&);
+  std::string registrationLine(const char* name, int n, int stat) const;
+  std::string ussdLine(int m, std::string_view text) const;
+
+  // modem_messages.cpp
   void cmgf(const Command&, Outputs&);
   void cpms(const Command&, Outputs&);
   void cnmi(const Command&, Outputs&);
@@ -150,42 +170,56 @@ class Modem {
   void cmgr(const Command&, Outputs&);
   void cmgd(const Command&, Outputs&);
   void cmgs(const Command&, Outputs&);
+  void promptByte(char c, Outputs& out);
+  void sent(const std::string& pdu, Outputs& out);
+  int freeMessageSlot() const;
+  Outputs storeIncoming(const std::string& pdu);
+  Outputs statusReport(const std::string& pdu);
+  std::chrono::system_clock::time_point now() const;
+
+  // modem_phonebook.cpp
   void cpbs(const Command&, Outputs&);
   void cpbr(const Command&, Outputs&);
   void cpbw(const Command&, Outputs&);
   void cpbf(const Command&, Outputs&);
-  void cusd(const Command&, Outputs&);
-  void clip(const Command&, Outputs&);
-  void cgdcont(const Command&, Outputs&);
-  void cfun(const Command&, Outputs&);
+  std::string entryLine(const char* name, int index, const PhonebookEntry& entry) const;
+  std::optional<std::string> textIn(const std::string& text) const;
 
-  bool simReady() const { return !sim_.pinEnabled || pinEntered_; }
-  std::string pinState() const;
-  int freeMessageSlot() const;
-  Outputs storeIncoming(const std::string& pdu);
-  std::string registrationLine(const char* name, int n, int stat) const;
+  // modem_calls.cpp
+  void clip(const Command&, Outputs&);
+  void chup(const Command&, Outputs&);
+  void answer(Outputs& out);
+  void dial(std::string_view number, Outputs& out);
+  void hangUp(Outputs& out);
+  Outputs ring();
+  const char* finishCall();
 
   ModemOptions options_;
   SimState sim_;
   std::string pending_;  // a command line not yet ended
   bool discarding_ = false;  // the line grew too long: dropped up to its end
+  // While a command that is not the line's last runs, its OK is held back:
+  // the line ends with one final result.
+  bool holdOk_ = false, okHeld_ = false;
   bool echo_ = true;
   int cmee_ = 0;
   bool pinEntered_ = false;
+  bool pinForced_ = false;  // the pin-first quirk: locked until the PIN is entered or the check turned off
   int rssi_ = 20, ber_ = 99;
   bool signalFixed_ = false;
   std::chrono::milliseconds sinceDrift_{0};
   int driftStep_ = 0;
   int cregN_ = 0, cgregN_ = 0, regStat_ = 1;
-  std::string charset_ = "IRA";
+  int copsFormat_ = 0;
+  std::string charset_ = "GSM";
   int cnmi_[5] = {2, 1, 0, 0, 0};
+  bool textMode_ = false;  // +CMGF=1 taken under the pdu-listing quirk; answers stay PDU
   bool clip_ = false;
   int fun_ = 1;
   int messageRef_ = 0;
   bool inCall_ = false, ringing_ = false;
   std::string caller_;
   std::chrono::milliseconds sinceRing_{0};
-  Outputs ring();
   bool ussdMenu_ = false;
   struct Context {
     std::string type, apn;

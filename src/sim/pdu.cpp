@@ -2,6 +2,7 @@
 #include "sim/pdu.h"
 
 #include <cstddef>
+#include <ctime>
 #include <vector>
 
 namespace kovra::sim {
@@ -14,6 +15,10 @@ constexpr uint8_t kUnknown = 0x3F;  // "?"
 constexpr uint8_t kDeliverFirstOctet = 0x04;  // SMS-DELIVER, no more messages waiting
 constexpr uint8_t kHeaderFlag = 0x40;
 constexpr uint8_t kSubmitType = 0x01;
+constexpr uint8_t kStatusReportFlag = 0x20;  // TP-SRR of a submit
+constexpr uint8_t kStatusReportFirstOctet = 0x06;  // SMS-STATUS-REPORT, no more messages waiting
+constexpr uint8_t kStatusReceived = 0x00;
+constexpr uint8_t kCarriageReturn = 0x0D;
 
 // Characters of the default alphabet that are not ASCII at their own code,
 // and those reached through the escape: UTF-8 text, then the septet.
@@ -146,6 +151,20 @@ int hexDigit(char c) {
 
 }  // namespace
 
+TimeStamp timeStampOf(std::chrono::system_clock::time_point when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  TimeStamp s;
+  s.year = utc.tm_year % 100;
+  s.month = utc.tm_mon + 1;
+  s.day = utc.tm_mday;
+  s.hour = utc.tm_hour;
+  s.minute = utc.tm_min;
+  s.second = utc.tm_sec;
+  return s;
+}
+
 Address addressOf(std::string_view number) {
   Address a;
   if (number.starts_with('+')) {
@@ -215,6 +234,7 @@ std::optional<Submit> parseSubmit(std::string_view hex) {
   const int validity = (first >> 3) & 0x03;
   ++pos;  // message reference
   Submit s;
+  s.statusReport = (first & kStatusReportFlag) != 0;
   s.hasHeader = (first & kHeaderFlag) != 0;
   const size_t digits = at(pos++);
   if (pos >= b.size()) return std::nullopt;
@@ -249,6 +269,24 @@ std::string deliverOf(const Address& smsc, const Address& sender, const TimeStam
   pdu.push_back(static_cast<char>(submit.udl));
   pdu += submit.userData;
   return toHex(pdu);
+}
+
+std::string statusReportPdu(const Address& smsc, int reference, const Address& recipient, const TimeStamp& taken,
+                            const TimeStamp& delivered) {
+  std::string pdu = smscPart(smsc);
+  pdu.push_back(static_cast<char>(kStatusReportFirstOctet));
+  pdu.push_back(static_cast<char>(reference & 0xFF));
+  pdu += addressPart(recipient);
+  pdu += stampPart(taken);
+  pdu += stampPart(delivered);
+  pdu.push_back(static_cast<char>(kStatusReceived));
+  return toHex(pdu);
+}
+
+std::string ussdPacked(std::string_view text) {
+  std::vector<uint8_t> septets = septetsOf(text);
+  if (septets.size() % 8 == 7) septets.push_back(kCarriageReturn);
+  return toHex(pack(septets));
 }
 
 int tpduLength(std::string_view hex) {

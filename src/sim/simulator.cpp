@@ -25,7 +25,9 @@ constexpr size_t kReadSize = 1024;
 constexpr std::chrono::milliseconds kIdleWait{200};
 constexpr int kWriteWaitMs = 50;
 constexpr const char* kGarbage = "~#%!&@";
-constexpr const char* kNotUtf8 = "\xC3\x28\xFF\xFE";
+// A Latin-1 letter and a broken two-byte sequence, as modems that mix
+// character sets send them.
+constexpr const char* kNotUtf8 = "\xE9\xC3\x28";
 constexpr const char* kListingReport = "\r\n+CMTI: \"SM\",1\r\n";
 constexpr const char* kListingTag = "\r\n+CMGL: ";
 constexpr const char* kFinalOk = "\r\nOK\r\n";
@@ -69,7 +71,9 @@ bool Simulator::plug() {
   }
   const int master = ports->master(PortRole::kAt);
   const int dataMaster = ports->master(PortRole::kModem);
-  for (int fd : {master, dataMaster}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const int diagMaster = ports->master(PortRole::kDiag);
+  const int voiceMaster = ports->master(PortRole::kVoice);
+  for (int fd : {master, dataMaster, diagMaster, voiceMaster}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   UsbDeviceSpec usb;
   usb.vendor = sMatchingNumbers[0][0];
@@ -83,6 +87,8 @@ bool Simulator::plug() {
   pending_.clear();
   atMaster_.store(master);
   modemMaster_.store(dataMaster);
+  diagMaster_.store(diagMaster);
+  voiceMaster_.store(voiceMaster);
   stop_.store(false);
   plugged_.store(true);
   server_ = std::thread([this] { serve(); });
@@ -103,6 +109,8 @@ void Simulator::pullCable() {
   usbKey_.clear();
   atMaster_.store(-1);
   modemMaster_.store(-1);
+  diagMaster_.store(-1);
+  voiceMaster_.store(-1);
   ports_.reset();
   pending_.clear();
   plugged_.store(false);
@@ -155,6 +163,11 @@ void Simulator::injectMessage(const std::string& from, const std::string& text) 
 void Simulator::injectCall(const std::string& from) {
   std::lock_guard lock(mutex_);
   schedule(modem_.incomingCall(from));
+}
+
+void Simulator::endCall() {
+  std::lock_guard lock(mutex_);
+  schedule(modem_.endCall());
 }
 
 void Simulator::injectUssd(const std::string& text) {
@@ -219,8 +232,16 @@ void Simulator::serve() {
     for (std::string& text : due) emit(std::move(text));
     if (!due.empty()) continue;
 
-    pollfd fds[3] = {{master, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {modemMaster_.load(), POLLIN, 0}};
-    if (::poll(fds, 3, static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
+    pollfd fds[5] = {{master, POLLIN, 0},
+                     {wakeFd_, POLLIN, 0},
+                     {modemMaster_.load(), POLLIN, 0},
+                     {diagMaster_.load(), POLLIN, 0},
+                     {voiceMaster_.load(), POLLIN, 0}};
+    if (::poll(fds, 5, static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
+    for (const pollfd& dropped : {fds[3], fds[4]}) {
+      if ((dropped.revents & POLLIN) == 0) continue;
+      [[maybe_unused]] const ssize_t n = ::read(dropped.fd, buffer, sizeof buffer);
+    }
     if ((fds[2].revents & POLLIN) != 0) {
       const ssize_t n = ::read(fds[2].fd, buffer, sizeof buffer);
       std::string answer;
@@ -261,7 +282,10 @@ void Simulator::emit(std::string text) {
     case Fault::kGarbage:
       return writeAll(kGarbage + text);
     case Fault::kNonUtf8: {
-      const size_t at = text.size() > 2 ? 2 : text.size();
+      // At the end of the first line's text, where a modem's own texts
+      // (names, operators) stand; the line's name stays readable.
+      const size_t lineEnd = text.find("\r\n", 2);
+      const size_t at = lineEnd != std::string::npos ? lineEnd : text.size();
       return writeAll(text.insert(at, kNotUtf8));
     }
     case Fault::kSplitUtf8: {

@@ -2,7 +2,9 @@
 // in the in-memory registry, and a thread that serves the AT port with the
 // modem's command interpreter. Plugging publishes the device, unplugging
 // closes its ports and takes the entries away, as a pulled modem does.
-// The modem port is served too, plainly: no faults, no delays.
+// The modem port is served too, plainly: no faults, no delays. The diagnostic
+// and voice ports are read and what comes is dropped, so that a host's writes
+// there never block; nothing is answered on them.
 #ifndef KOVRA_SIM_SIMULATOR_H
 #define KOVRA_SIM_SIMULATOR_H
 
@@ -77,6 +79,7 @@ class Simulator {
   // The control interface; any thread.
   void injectMessage(const std::string& from, const std::string& text);
   void injectCall(const std::string& from);
+  void endCall();  // the caller hangs up
   void injectUssd(const std::string& text);
   void setSignal(int rssi, int ber = 99);
   void setRegistration(int stat);
@@ -121,6 +124,8 @@ class Simulator {
   std::atomic<bool> stop_{false};
   std::atomic<int> atMaster_{-1};
   std::atomic<int> modemMaster_{-1};
+  std::atomic<int> diagMaster_{-1};
+  std::atomic<int> voiceMaster_{-1};
   int wakeFd_ = -1;
   std::thread server_;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+
 #include "sim/pdu.h"
 
 namespace {
@@ -60,6 +63,51 @@ TEST(Pdu, MalformedSubmitsAreRefused) {
   }
   EXPECT_EQ(kovra::sim::tpduLength("XYZ"), -1);
   EXPECT_EQ(kovra::sim::tpduLength("07917283010010F5"), 0);
+}
+
+TEST(Pdu, StatusReportRequestIsRead) {
+  const auto asked = kovra::sim::parseSubmit("0031000B916407281553F80000AA0AE8329BFD4697D9EC37");
+  const auto plain = kovra::sim::parseSubmit("0011000B916407281553F80000AA0AE8329BFD4697D9EC37");
+  ASSERT_TRUE(asked && plain);
+  EXPECT_TRUE(asked->statusReport);
+  EXPECT_FALSE(plain->statusReport);
+}
+
+TEST(Pdu, TimeStampsAreUtc) {
+  using namespace std::chrono;
+  struct Case {
+    const char* what;
+    system_clock::time_point when;
+    TimeStamp stamp;
+  };
+  const Case cases[] = {
+      {"the epoch", system_clock::time_point{}, {70, 1, 1, 0, 0, 0, 0}},
+      {"a leap day", sys_days{year{2028} / 2 / 29} + hours{13} + minutes{7} + seconds{9}, {28, 2, 29, 13, 7, 9, 0}},
+      {"the last second of a year", sys_days{year{2030} / 12 / 31} + hours{23} + minutes{59} + seconds{59},
+       {30, 12, 31, 23, 59, 59, 0}},
+  };
+  for (const Case& c : cases) {
+    const TimeStamp got = kovra::sim::timeStampOf(c.when);
+    EXPECT_EQ((std::array{got.year, got.month, got.day, got.hour, got.minute, got.second, got.quarterHours}),
+              (std::array{c.stamp.year, c.stamp.month, c.stamp.day, c.stamp.hour, c.stamp.minute, c.stamp.second,
+                          c.stamp.quarterHours}))
+        << c.what;
+  }
+}
+
+TEST(Pdu, UssdPackingPadsSevenSpareBitsWithACarriageReturn) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* hex;
+  };
+  const Case cases[] = {
+      // Seven septets leave seven bits: the CR fills them instead of a zero "@".
+      {"seven septets", "1234567", "31D98C56B3DD1A"},
+      {"eight septets fill seven octets", "12345678", "31D98C56B3DD70"},
+      {"one septet", "A", "41"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kovra::sim::ussdPacked(c.text), c.hex) << c.what;
 }
 
 }  // namespace

@@ -244,6 +244,27 @@ TEST_F(SimulatorTest, ModemPortConnectsForPacketData) {
   ::close(fd);
 }
 
+TEST_F(SimulatorTest, DiagnosticAndVoicePortsTakeEverythingAndAnswerNothing) {
+  for (PortRole role : {PortRole::kDiag, PortRole::kVoice}) {
+    const int fd = ::open(sim_->portPath(role).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_NE(fd, -1);
+    // Far more than a pseudo-terminal holds unread.
+    const std::string block(4096, 'x');
+    size_t written = 0;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (written < 128 * 1024 && std::chrono::steady_clock::now() < until) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::write(fd, block.data(), block.size());
+      if (n > 0) written += static_cast<size_t>(n);
+    }
+    EXPECT_GE(written, 128u * 1024) << static_cast<int>(role);
+    say(fd, "AT\r");
+    EXPECT_EQ(readUntil(fd, "\n", 100ms), "") << static_cast<int>(role);
+    ::close(fd);
+  }
+}
+
 TEST_F(SimulatorTest, FaultsAsAReaderSeesThem) {
   struct Case {
     const char* what;
@@ -256,8 +277,7 @@ TEST_F(SimulatorTest, FaultsAsAReaderSeesThem) {
        [&](const std::string& got) { EXPECT_EQ(got, "~#%!&@" + plain); }},
       {"bytes that are not UTF-8", Fault::kNonUtf8,
        [&](const std::string& got) {
-         EXPECT_NE(got.find('\xFF'), std::string::npos);
-         EXPECT_TRUE(got.ends_with(plain.substr(2)));
+         EXPECT_EQ(got, "\r\n+CSQ: 20,99\xE9\xC3\x28\r\n\r\nOK\r\n");
        }},
       {"one byte at a time", Fault::kOneByte, [&](const std::string& got) { EXPECT_EQ(got, plain); }},
       {"random chunks", Fault::kRandomChunks, [&](const std::string& got) { EXPECT_EQ(got, plain); }},

@@ -9,111 +9,29 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "platform/registry.h"
 #include "platform/registry_memory.h"
+#include "sim/control.h"
 #include "sim/sim_state.h"
 #include "sim/simulator.h"
 
 namespace {
 
-using kovra::sim::Fault;
-using kovra::sim::PortRole;
-
 std::atomic<bool> gStop{false};
 
 void onSignal(int) { gStop.store(true); }
 
-constexpr const char* kHelp =
-    "commands: sms FROM TEXT | call FROM | ussd TEXT | signal RSSI | register STAT | report NAME |\n"
-    "          fault NAME | unplug | plug | help\n"
-    "faults:   none silence garbage non-utf8 split-utf8 one-byte random-chunks report-in-listing\n"
-    "          large-listing unplug-mid-answer\n";
+constexpr size_t kMaxControlLine = 4096;
 
-constexpr struct {
-  const char* name;
-  Fault fault;
-} kFaults[] = {
-    {"none", Fault::kNone},
-    {"silence", Fault::kSilence},
-    {"garbage", Fault::kGarbage},
-    {"non-utf8", Fault::kNonUtf8},
-    {"split-utf8", Fault::kSplitUtf8},
-    {"one-byte", Fault::kOneByte},
-    {"random-chunks", Fault::kRandomChunks},
-    {"report-in-listing", Fault::kReportInListing},
-    {"large-listing", Fault::kLargeListing},
-    {"unplug-mid-answer", Fault::kUnplugMidAnswer},
-};
-
-void printPorts(const kovra::sim::Simulator& sim) {
-  std::cout << "AT port:         " << sim.portPath(PortRole::kAt) << "\n"
-            << "modem port:      " << sim.portPath(PortRole::kModem) << "\n"
-            << "diagnostic port: " << sim.portPath(PortRole::kDiag) << "\n"
-            << "voice port:      " << sim.portPath(PortRole::kVoice) << std::endl;
-}
-
-std::string rest(std::istringstream& in) {
-  std::string text;
-  std::getline(in >> std::ws, text);
-  return text;
-}
-
-bool integer(const std::string& text, int* value) {
-  try {
-    size_t used = 0;
-    *value = std::stoi(text, &used);
-    return used == text.size();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-// One line of the control interface; false when it was not understood.
-bool control(kovra::sim::Simulator& sim, const std::string& line) {
-  std::istringstream in(line);
-  std::string word;
-  if (!(in >> word)) return true;
-  if (word == "help") {
-    std::cout << kHelp;
-  } else if (word == "sms") {
-    std::string from;
-    if (!(in >> from)) return false;
-    sim.injectMessage(from, rest(in));
-  } else if (word == "call") {
-    std::string from;
-    if (!(in >> from)) return false;
-    sim.injectCall(from);
-  } else if (word == "ussd") {
-    sim.injectUssd(rest(in));
-  } else if (word == "signal" || word == "register") {
-    int value = 0;
-    if (!integer(rest(in), &value)) return false;
-    word == "signal" ? sim.setSignal(value) : sim.setRegistration(value);
-  } else if (word == "report") {
-    sim.sendVendorReport(rest(in));
-  } else if (word == "fault") {
-    const std::string name = rest(in);
-    for (const auto& f : kFaults) {
-      if (name == f.name) {
-        sim.setFault(f.fault);
-        return true;
-      }
-    }
-    return false;
-  } else if (word == "unplug") {
-    sim.unplug();
-  } else if (word == "plug") {
-    if (!sim.plug()) std::cerr << "kovra-sim: " << sim.error() << "\n";
-    printPorts(sim);
-  } else {
-    return false;
-  }
-  return true;
+std::vector<std::string> quirkList() {
+  std::vector<std::string> names;
+  for (const char* const* q = kovra::sim::quirkNames(); *q != nullptr; ++q) names.emplace_back(*q);
+  return names;
 }
 
 std::string defaultRunDir() {
@@ -140,7 +58,10 @@ int main(int argc, char** argv) {
   app.add_option("--scan-delay", scanDelayMs, "Milliseconds an operator scan takes")
       ->check(CLI::Range(0, 600000))
       ->capture_default_str();
+  std::vector<std::string> quirks;
+  app.add_option("--quirk", quirks, "Behave as some real modems do; repeatable")->check(CLI::IsMember(quirkList()));
   CLI11_PARSE(app, argc, argv);
+  for (const std::string& name : quirks) kovra::sim::setQuirk(options.modem, name);
   if (noState) options.statePath.clear();
   options.modem.operatorScanDelay = std::chrono::milliseconds(scanDelayMs);
 
@@ -153,7 +74,7 @@ int main(int argc, char** argv) {
     std::cerr << "kovra-sim: " << sim.error() << "\n";
     return 1;
   }
-  printPorts(sim);
+  std::cout << kovra::sim::portList(sim) << std::flush;
   if (!options.statePath.empty()) std::cout << "SIM state:       " << options.statePath << std::endl;
 
   struct sigaction action {};
@@ -180,10 +101,15 @@ int main(int argc, char** argv) {
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       const std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
-      if (!control(sim, line)) std::cerr << "kovra-sim: not understood: " << line << "\n" << kHelp;
+      std::string reply;
+      if (kovra::sim::applyControl(sim, line, &reply)) {
+        std::cout << reply << std::flush;
+      } else {
+        std::cerr << "kovra-sim: not understood: " << line << "\n" << reply;
+      }
     }
     // A control line longer than any command is dropped.
-    if (pending.size() > 4096) pending.clear();
+    if (pending.size() > kMaxControlLine) pending.clear();
   }
   sim.unplug();
   return 0;
