@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "kovra/engine.h"
 #include "kovra/logic_router.h"
@@ -63,6 +65,9 @@ class Session : public LogicRouter {
     // The parsed answer, present for every status the modem answered with.
     // About 200 KB, hence on the heap.
     std::unique_ptr<AtResult> record;
+    // The responses received for the request (its prompt included), as
+    // they came, one after the other.
+    std::string text;
     bool ok() const { return status == Status::kOk; }
   };
 
@@ -84,6 +89,11 @@ class Session : public LogicRouter {
   // Sends the request and waits for its answer; a second caller waits until
   // the first one has its answer.
   Result request(const AtRequest& request);
+  // Sends the line as it stands (a user's raw command) and matches its
+  // answer as request() would match that of `expect`. The wait is the
+  // command's own time-out unless one is given (a row that waits for ever).
+  Result requestLine(const std::string& line, const AtRequest& expect,
+                     std::optional<std::chrono::steady_clock::duration> timeout = std::nullopt);
 
   // One complete response from the transport (the reader thread).
   void Receive(const char* text) override;
@@ -110,6 +120,9 @@ class Session : public LogicRouter {
   };
 
   std::chrono::steady_clock::duration timeoutOf(uint16_t cmdId) const;
+  // Both kinds of request: the engine's line of `req`, or the given one.
+  Result run(const AtRequest& req, const std::string* verbatim,
+             std::optional<std::chrono::steady_clock::duration> timeout);
   Result wait(std::unique_lock<std::mutex>& lock, Phase until, std::chrono::steady_clock::time_point deadline);
   // Whether the text is the late answer of a timed-out request (dropped).
   bool takenByOwed(const char* text);
@@ -130,12 +143,13 @@ class Session : public LogicRouter {
   const AtRequest* pending_ = nullptr;
   std::unique_ptr<AtResult> partial_;  // a matched answer still without its final code
   std::unique_ptr<AtResult> answer_;
+  std::string collected_;  // the texts received for the pending request
   Status answerStatus_ = Status::kOk;
   std::deque<Owed> owed_;
   std::atomic<bool> portGone_{false};
 
   std::unique_ptr<AtResult> incoming_;  // where the reader parses; receiveMutex_
-  std::unique_ptr<AtRequest> idle_;     // the request a report is parsed against when none is pending
+  std::unique_ptr<AtRequest> idle_;     // what a report is parsed against: no command, no command type
 };
 
 }  // namespace kovra

@@ -67,9 +67,7 @@ Session::Session(AtSender& sender, double timeScale)
     : sender_(sender),
       timeScale_(timeScale),
       incoming_(std::make_unique<AtResult>()),
-      idle_(std::make_unique<AtRequest>()) {
-  idle_->cmdType = AT_CMD_ACTION;
-}
+      idle_(std::make_unique<AtRequest>()) {}
 
 Session::Session(SerialManager* manager, double timeScale)
     : ownSender_(std::make_unique<SerialManagerSender>(manager != nullptr ? *manager
@@ -77,9 +75,7 @@ Session::Session(SerialManager* manager, double timeScale)
       sender_(*ownSender_),
       timeScale_(timeScale),
       incoming_(std::make_unique<AtResult>()),
-      idle_(std::make_unique<AtRequest>()) {
-  idle_->cmdType = AT_CMD_ACTION;
-}
+      idle_(std::make_unique<AtRequest>()) {}
 
 Session::~Session() = default;
 
@@ -107,7 +103,15 @@ std::chrono::steady_clock::duration Session::timeoutOf(uint16_t cmdId) const {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-Session::Result Session::request(const AtRequest& req) {
+Session::Result Session::request(const AtRequest& req) { return run(req, nullptr, std::nullopt); }
+
+Session::Result Session::requestLine(const std::string& line, const AtRequest& expect,
+                                     std::optional<std::chrono::steady_clock::duration> timeout) {
+  return run(expect, &line, timeout);
+}
+
+Session::Result Session::run(const AtRequest& req, const std::string* verbatim,
+                             std::optional<std::chrono::steady_clock::duration> timeout) {
   std::lock_guard turn(turn_);
   Result out;
   if (portGone_) {
@@ -116,17 +120,27 @@ Session::Result Session::request(const AtRequest& req) {
   }
   char line[AT_LINE_SIZE];
   char second[AT_SECOND_SEND_SIZE];
-  const bool twoStage = isTwoStage(req.cmdId);
-  if (Bk_Generate_At_Cmd_Line(line, &req) != 0 || (twoStage && BK_AT_SetSecondSend_Content(second, &req) < 0)) {
+  // A raw line carries its own text: no second stage is made for it.
+  const bool twoStage = verbatim == nullptr && isTwoStage(req.cmdId);
+  if (verbatim != nullptr) {
+    if (verbatim->empty() || verbatim->size() >= sizeof line || verbatim->find('\0') != std::string::npos) {
+      out.status = Status::kRefused;
+      return out;
+    }
+    std::memcpy(line, verbatim->c_str(), verbatim->size() + 1);
+  } else if (Bk_Generate_At_Cmd_Line(line, &req) != 0 ||
+             (twoStage && BK_AT_SetSecondSend_Content(second, &req) < 0)) {
     out.status = Status::kRefused;
     return out;
   }
+  const auto waitFor = timeout ? *timeout : timeoutOf(req.cmdId);
 
   std::unique_lock lock(mutex_);
   pending_ = &req;
   phase_ = twoStage ? Phase::kAwaitPrompt : Phase::kAwaitAnswer;
   partial_.reset();
   answer_.reset();
+  collected_.clear();
   lock.unlock();
   // The answer may come before the call returns: the reader finds the
   // request pending already.
@@ -139,12 +153,13 @@ Session::Result Session::request(const AtRequest& req) {
     return out;
   }
 
-  auto deadline = std::chrono::steady_clock::now() + timeoutOf(req.cmdId);
+  auto deadline = std::chrono::steady_clock::now() + waitFor;
   if (twoStage) {
     out = wait(lock, Phase::kAwaitAnswer, deadline);
     if (out.status != Status::kOk || phase_ != Phase::kAwaitAnswer) {  // no prompt: an answer, a time-out, no port
       pending_ = nullptr;
       phase_ = Phase::kIdle;
+      out.text = std::move(collected_);
       if (out.status == Status::kTimeout) {
         // Whatever the modem makes of the line, it must not wait for text.
         lock.unlock();
@@ -162,12 +177,14 @@ Session::Result Session::request(const AtRequest& req) {
       return out;
     }
     // Sending to the network takes its own time, counted from the text on.
-    deadline = std::chrono::steady_clock::now() + timeoutOf(req.cmdId);
+    deadline = std::chrono::steady_clock::now() + waitFor;
   }
   out = wait(lock, Phase::kDone, deadline);
   pending_ = nullptr;
   phase_ = Phase::kIdle;
   partial_.reset();
+  out.text = std::move(collected_);
+  collected_.clear();
   return out;
 }
 
@@ -235,13 +252,19 @@ void Session::Receive(const char* text) {
     uint32_t matched = 0;
     if (Bk_Parse_At_Res_Message(incoming_.get(), &matched, text, &against) != 0) {
       if (phase_ == Phase::kAwaitPrompt && std::strstr(text, kPrompt) != nullptr) {
+        collected_ += text;
         phase_ = Phase::kAwaitAnswer;
         changed_.notify_all();
       }
       return;  // neither an answer nor a report the engine knows
     }
     if (matched == 1) {
-      if (!waiting) return;  // a final code nothing asked for
+      // A final code nothing asked for is dropped, but a NO CARRIER: the
+      // other side ended a call.
+      if (!waiting && incoming_->resultClass != AT_CLASS_NO_CARRIER) return;
+    }
+    if (matched == 1 && waiting) {
+      collected_ += text;
       Status status = Status::kOk;
       if (!finalStatus(incoming_->resultClass, &status)) {
         // The data lines came on their own; the final code follows.
@@ -260,6 +283,12 @@ void Session::Receive(const char* text) {
       }
       finish(status);
       return;
+    }
+    if (waiting) {
+      // A report while a request waits: its record is read as a report's,
+      // not in the light of the pending command.
+      clearRecord(*incoming_);
+      Bk_Parse_At_Res_Message(incoming_.get(), &matched, text, idle_.get());
     }
   }
   if (onReport_) onReport_(*incoming_, text);

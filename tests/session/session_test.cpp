@@ -189,6 +189,7 @@ struct Report {
   uint16_t cmdId;
   std::string text;
   AtCmtiResult cmti;
+  AtClipResult clip;
 };
 
 class SessionTest : public ::testing::Test {
@@ -197,7 +198,7 @@ class SessionTest : public ::testing::Test {
     modem_.attach(&session_);
     session_.onReport([this](const AtResult& r, const char* text) {
       std::lock_guard lock(reportsMutex_);
-      reports_.push_back({r.cmdId, text, blockOf<AtCmtiResult>(r)});
+      reports_.push_back({r.cmdId, text, blockOf<AtCmtiResult>(r), blockOf<AtClipResult>(r)});
     });
   }
   ~SessionTest() override { modem_.attach(nullptr); }
@@ -276,6 +277,23 @@ TEST_F(SessionTest, ReportsBeforeAndAfterTheAnswerGoToTheCallback) {
     EXPECT_STREQ(got[i].cmti.mem, mems[i]);
     EXPECT_EQ(got[i].cmti.index, i + 1);
     EXPECT_NE(got[i].text.find("+CMTI:"), std::string::npos);
+  }
+}
+
+// A report's fields are read in its report form, not in the light of the
+// request that happens to wait.
+TEST_F(SessionTest, ACallerIdentityIsReadAsAReportWhetherOrNotARequestWaits) {
+  const char* clip = "\r\n+CLIP: \"+15550199\",145,,,,0\r\n";
+  modem_.say({clip});
+  ASSERT_TRUE(modem_.drained());
+  modem_.on(kCsqLine, {clip, csqAnswer(20)});
+  ASSERT_EQ(session_.request(csq()).status, Status::kOk);
+  const std::vector<Report> got = reports();
+  ASSERT_EQ(got.size(), 2u);
+  for (const Report& r : got) {
+    EXPECT_EQ(r.cmdId, 0x0513);
+    EXPECT_STREQ(r.clip.number, "+15550199");
+    EXPECT_EQ(r.clip.type, 145);
   }
 }
 
@@ -505,3 +523,19 @@ TEST_F(SessionOverPty, AModemThatGoesAwayFailsTheNextRequest) {
 }
 
 }  // namespace
+
+// A raw line goes out as it stands and its answer is matched as the
+// expected row's would be, its texts kept as they came.
+TEST_F(SessionTest, RawLineIsSentVerbatimAndMatchedAsItsRow) {
+  modem_.on("at+csq\r", {csqAnswer(17)});
+  const auto r = session_.requestLine("at+csq\r", csq());
+  ASSERT_TRUE(r.ok()) << Session::statusName(r.status);
+  EXPECT_EQ(blockOf<AtTwoIntBlock>(*r.record).first, 17);
+  EXPECT_EQ(r.text, csqAnswer(17));
+  EXPECT_EQ(modem_.written(), Lines{"at+csq\r"});
+
+  // A line of no row ends at its own time-out, not the empty row's for ever.
+  const auto silent = session_.requestLine("AT+NOSUCH\r", requestOf(0x0001, AT_CMD_ACTION), 50ms);
+  EXPECT_EQ(silent.status, Session::Status::kTimeout);
+  EXPECT_EQ(session_.requestLine("", csq()).status, Session::Status::kRefused);
+}
