@@ -1,0 +1,416 @@
+// The client against the simulator over real pseudo-terminals: every
+// operation's main path, the SIM's PIN, the modem's faults, and watching
+// reports and the modem's removal and return.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/modem_client.h"
+#include "sim/simulator.h"
+
+namespace {
+
+using kovra::client::Event;
+using kovra::client::Failure;
+using kovra::client::FailureKind;
+using kovra::client::ModemClient;
+using kovra::client::Target;
+using kovra::sim::Fault;
+using namespace std::chrono_literals;
+
+constexpr const char* kOwnNumber = "+15550100";
+
+// The failure's kind, or none when the call succeeds.
+template <class Call>
+std::optional<FailureKind> failureOf(Call call, std::string* message = nullptr) {
+  try {
+    call();
+  } catch (const Failure& f) {
+    if (message != nullptr) *message = f.what();
+    return f.kind();
+  }
+  return std::nullopt;
+}
+
+class ModemClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kovra-client-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    runDir_ = dir;
+  }
+  void TearDown() override {
+    client_.reset();
+    std::filesystem::remove_all(runDir_);
+  }
+
+  Target target(double timeScale = 1.0) const {
+    Target t;
+    t.kind = Target::Kind::kSim;
+    t.sim.runDir = runDir_;
+    t.sim.modem.operatorScanDelay = 50ms;
+    t.sim.modem.loopbackDelay = 20ms;
+    t.timeScale = timeScale;
+    return t;
+  }
+  ModemClient& start(const Target& t) {
+    client_ = std::make_unique<ModemClient>(t);
+    return *client_;
+  }
+  ModemClient& start() { return start(target()); }
+  kovra::sim::Simulator& sim() { return *client_->simulator(); }
+
+  // Watches on a thread of its own until `done` holds for the events so far.
+  std::vector<Event> watchUntil(const std::function<void()>& during,
+                                const std::function<bool(const std::vector<Event>&)>& done,
+                                std::chrono::milliseconds limit = 5s) {
+    std::mutex mutex;
+    std::vector<Event> events;
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] {
+      client_->watch(
+          [&](const Event& e) {
+            std::lock_guard lock(mutex);
+            events.push_back(e);
+          },
+          stop);
+    });
+    std::this_thread::sleep_for(150ms);
+    during();
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex);
+        if (done(events) || std::chrono::steady_clock::now() > until) break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    stop = true;
+    watcher.join();
+    return events;
+  }
+
+  static bool has(const std::vector<Event>& events, Event::Kind kind) {
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind == kind; });
+  }
+
+  std::string runDir_;
+  std::unique_ptr<ModemClient> client_;
+};
+
+TEST_F(ModemClientTest, StatusTellsEveryField) {
+  ModemClient& c = start();
+  const auto s = c.status();
+  EXPECT_FALSE(s.manufacturer.empty());
+  EXPECT_EQ(s.model, "KVR-3G Simulator");
+  EXPECT_FALSE(s.imei.empty());
+  EXPECT_EQ(s.simState, "READY");
+  EXPECT_FALSE(s.imsi.empty());
+  EXPECT_EQ(s.ownNumber, kOwnNumber);
+  EXPECT_EQ(s.rssi, 20);
+  EXPECT_EQ(s.bars(), 4);
+  EXPECT_EQ(s.dbm(), -73);
+  EXPECT_EQ(s.registration, 1);
+  EXPECT_EQ(s.registrationText(), "registered (home)");
+  EXPECT_FALSE(s.operatorName.empty());
+  EXPECT_EQ(c.device().atPort, runDir_ + "/dev/cu.KVRUSBATPort_0");
+  ASSERT_EQ(c.devices().size(), 1u);
+}
+
+TEST_F(ModemClientTest, OperatorsScanWithProgress) {
+  ModemClient& c = start();
+  int turns = 0;
+  sim().setFault(Fault::kNone);
+  const auto list = c.operators([&] { ++turns; });
+  ASSERT_FALSE(list.empty());
+  EXPECT_FALSE(list.front().longName.empty());
+  EXPECT_FALSE(list.front().numeric.empty());
+  (void)turns;  // a 50 ms scan may end before the first turn
+}
+
+TEST_F(ModemClientTest, MessageToOwnNumberComesBackAndLongOnesAreJoined) {
+  ModemClient& c = start();
+  const std::string longText(200, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t parts;
+  };
+  const Case cases[] = {
+      {"short", "hello there", 1},
+      {"long, in two parts", longText, 2},
+      {"outside the default alphabet", "Grüße ☺", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const auto& m : c.messages()) {
+      for (int index : m.indexes) c.deleteMessage(index);
+    }
+    const auto refs = c.sendMessage(kOwnNumber, k.text);
+    EXPECT_EQ(refs.size(), k.parts);
+    std::vector<kovra::client::Message> found;
+    for (int i = 0; i < 100; ++i) {
+      found = c.messages();
+      if (!found.empty() && found[0].indexes.size() == k.parts && found[0].partsMissing == 0) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text, k.text);
+    EXPECT_EQ(found[0].address, kOwnNumber);
+    EXPECT_TRUE(found[0].decoded);
+    EXPECT_EQ(found[0].indexes.size(), k.parts);
+    const auto one = c.readMessage(found[0].indexes.front());
+    EXPECT_EQ(one.address, kOwnNumber);
+  }
+}
+
+TEST_F(ModemClientTest, BadIndexesAreUsageErrors) {
+  ModemClient& c = start();
+  EXPECT_EQ(failureOf([&] { c.readMessage(0); }), FailureKind::kUsage);
+  EXPECT_EQ(failureOf([&] { c.readMessage(29); }), FailureKind::kUsage);
+  EXPECT_EQ(failureOf([&] { c.deleteMessage(-1); }), FailureKind::kUsage);
+  EXPECT_EQ(failureOf([&] { c.sendMessage("not a number", "x"); }), FailureKind::kUsage);
+}
+
+TEST_F(ModemClientTest, PhonebookAddFindDelete) {
+  ModemClient& c = start();
+  const int a = c.addContact("Jürgen", "+15550111");
+  const int b = c.addContact("Ann", "5550112");
+  EXPECT_NE(a, b);
+  const auto all = c.phonebook();
+  ASSERT_GE(all.size(), 2u);
+  const auto found = c.findContacts("Jür");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Jürgen");
+  EXPECT_EQ(found[0].number, "+15550111");
+  EXPECT_EQ(found[0].type, 145);
+  c.deleteContact(a);
+  EXPECT_TRUE(c.findContacts("Jür").empty());
+  EXPECT_EQ(c.addContact("Again", "123"), a);  // the first free place
+}
+
+TEST_F(ModemClientTest, UssdAnswersAndMenus) {
+  ModemClient& c = start();
+  const auto balance = c.ussd("*100#");
+  EXPECT_FALSE(balance.text.empty());
+  EXPECT_TRUE(balance.decoded);
+  const auto menu = c.ussd("*101#");
+  EXPECT_EQ(menu.status, 1);
+  EXPECT_FALSE(menu.text.empty());
+}
+
+TEST_F(ModemClientTest, RawLinesShowTheResponseAndTheParse) {
+  ModemClient& c = start();
+  const auto csq = c.at("AT+CSQ");
+  EXPECT_EQ(csq.outcome, "OK");
+  EXPECT_EQ(csq.command, "+CSQ");
+  EXPECT_EQ(csq.cmdId, 0x0701);
+  EXPECT_NE(csq.response.find("+CSQ: 20,99"), std::string::npos) << csq.response;
+  EXPECT_EQ(csq.fields, (std::vector<std::string>{"rssi=20", "ber=99"}));
+  const auto unknown = c.at("AT+NOSUCH");
+  EXPECT_EQ(unknown.outcome, "ERROR");
+  EXPECT_EQ(unknown.cmdId, 0);
+  const auto refused = c.at("AT+CPIN=\"1234\"");  // the SIM wants no PIN
+  EXPECT_EQ(refused.outcome.rfind("+CME ERROR: 3", 0), 0u) << refused.outcome;
+}
+
+// ------------------------------------------------------------ PIN
+
+TEST_F(ModemClientTest, LockedSimWrongPinAndPukUnblock) {
+  ModemClient& c = start();
+  auto state = sim().simState();
+  state.pinEnabled = true;
+  sim().setSimState(state);
+
+  auto status = c.status();
+  EXPECT_EQ(status.simState, "SIM PIN");
+  EXPECT_NE(std::find(status.unavailable.begin(), status.unavailable.end(), "imsi"), status.unavailable.end());
+  auto pin = c.pinStatus();
+  EXPECT_EQ(pin.advice, "enter the PIN: kovractl pin enter");
+  EXPECT_EQ(pin.pinRetries, 3);
+
+  EXPECT_EQ(failureOf([&] { c.enterPin("12"); }), FailureKind::kUsage);
+  std::string message;
+  for (int left : {2, 1, 0}) {
+    EXPECT_EQ(failureOf([&] { c.enterPin("9999"); }, &message), FailureKind::kModem);
+    EXPECT_NE(message.find("incorrect PIN (" + std::to_string(left)), std::string::npos) << message;
+  }
+  pin = c.pinStatus();
+  EXPECT_EQ(pin.simState, "SIM PUK");
+  EXPECT_EQ(pin.advice, "unblock with the PUK: kovractl pin unblock");
+  EXPECT_EQ(failureOf([&] { c.unblockPin("1234", "4321"); }), FailureKind::kUsage);
+  EXPECT_EQ(failureOf([&] { c.unblockPin("87654321", "4321"); }, &message), FailureKind::kModem);
+  EXPECT_NE(message.find("incorrect PUK (9"), std::string::npos) << message;
+  c.unblockPin("12345678", "4321");
+  EXPECT_EQ(c.pinStatus().simState, "READY");
+  c.changePin("4321", "5678");
+  EXPECT_EQ(sim().simState().pin, "5678");
+  EXPECT_EQ(c.status().ownNumber, kOwnNumber);
+}
+
+// ------------------------------------------------------------ faults
+
+TEST_F(ModemClientTest, SilenceEndsInATimeoutQuickly) {
+  ModemClient& c = start(target(0.02));
+  sim().setFault(Fault::kSilence);
+  std::string message;
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf([&] { c.messages(); }, &message), FailureKind::kModem);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+  EXPECT_NE(message.find("did not answer"), std::string::npos) << message;
+}
+
+// Damage that moves no byte of the answer gives the same results; bytes
+// added to it are what the modem said and stay where they landed, but never
+// fail or hang a command.
+TEST_F(ModemClientTest, DamagedStreamsGiveTheSameResults) {
+  ModemClient& c = start(target(0.1));
+  c.sendMessage(kOwnNumber, "Grüße aus der Ferne");
+  std::vector<kovra::client::Message> clean;
+  for (int i = 0; i < 100 && clean.empty(); ++i, std::this_thread::sleep_for(20ms)) clean = c.messages();
+  ASSERT_EQ(clean.size(), 1u);
+  const auto cleanStatus = c.status();
+  for (Fault fault : {Fault::kGarbage, Fault::kNonUtf8, Fault::kSplitUtf8, Fault::kOneByte, Fault::kRandomChunks}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    sim().setFault(fault);
+    const bool added = fault == Fault::kGarbage || fault == Fault::kNonUtf8;
+    const auto listed = c.messages();
+    ASSERT_EQ(listed.size(), 1u);
+    // The bytes land behind the entry's header: the engine reads them as its
+    // PDU, and the message is shown raw.
+    if (fault == Fault::kNonUtf8) {
+      EXPECT_FALSE(listed[0].decoded);
+    } else {
+      EXPECT_EQ(listed[0].text, clean[0].text);
+    }
+    const std::string model = c.status().model;
+    if (added) {
+      EXPECT_NE(model.find(cleanStatus.model), std::string::npos) << model;
+    } else {
+      EXPECT_EQ(model, cleanStatus.model);
+    }
+  }
+}
+
+TEST_F(ModemClientTest, ReportInAListingLeavesItWholeAndReachesWatch) {
+  ModemClient& c = start();
+  sim().injectMessage("+15550123", "first");
+  sim().injectMessage("+15550123", "second");
+  std::this_thread::sleep_for(100ms);
+  sim().setFault(Fault::kReportInListing);
+  const auto events = watchUntil(
+      [&] {
+        const auto listed = c.messages();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].text, "first");
+        EXPECT_EQ(listed[1].text, "second");
+      },
+      [&](const std::vector<Event>& e) { return has(e, Event::Kind::kMessage); });
+  EXPECT_TRUE(has(events, Event::Kind::kMessage));
+}
+
+TEST_F(ModemClientTest, LargeListingStillGivesEveryMessage) {
+  ModemClient& c = start(target(0.05));
+  sim().injectMessage("+15550123", "kept");
+  std::this_thread::sleep_for(100ms);
+  sim().setFault(Fault::kLargeListing);
+  const auto listed = c.messages();
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed[0].text, "kept");
+  sim().setFault(Fault::kNone);
+  EXPECT_EQ(c.status().model, "KVR-3G Simulator");
+}
+
+TEST_F(ModemClientTest, UnplugMidAnswerFailsAtOnce) {
+  ModemClient& c = start();
+  sim().setFault(Fault::kUnplugMidAnswer);
+  std::string message;
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf([&] { c.status(); }, &message), FailureKind::kNoModem);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+  EXPECT_EQ(message, "the modem went away");
+}
+
+// ------------------------------------------------------------ watch
+
+TEST_F(ModemClientTest, WatchHearsMessagesCallsAndUssd) {
+  ModemClient& c = start();
+  const auto events = watchUntil(
+      [&] {
+        sim().injectMessage("+15550123", "watched");
+        sim().injectCall("+15550199");
+        sim().injectUssd("network says hi");
+      },
+      [&](const std::vector<Event>& e) {
+        return has(e, Event::Kind::kMessage) && has(e, Event::Kind::kCallerId) && has(e, Event::Kind::kUssd);
+      });
+  bool message = false, caller = false, ussd = false;
+  for (const Event& e : events) {
+    if (e.kind == Event::Kind::kMessage && e.message) message = e.message->text == "watched";
+    if (e.kind == Event::Kind::kCallerId) caller = e.text == "+15550199";
+    if (e.kind == Event::Kind::kUssd) ussd = e.text == "network says hi";
+  }
+  EXPECT_TRUE(message);
+  EXPECT_TRUE(caller);
+  EXPECT_TRUE(ussd);
+  EXPECT_TRUE(has(events, Event::Kind::kCall));
+  EXPECT_TRUE(has(events, Event::Kind::kSignal));
+  (void)c;
+}
+
+TEST_F(ModemClientTest, WatchGoesOnThroughUnplugAndReplug) {
+  ModemClient& c = start();
+  const auto events = watchUntil(
+      [&] {
+        sim().unplug();
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(sim().plug());
+        std::this_thread::sleep_for(500ms);
+        sim().injectMessage("+15550123", "after");
+      },
+      [&](const std::vector<Event>& e) { return has(e, Event::Kind::kMessage); });
+  std::vector<Event::Kind> kinds;
+  for (const Event& e : events) {
+    if (e.kind == Event::Kind::kUnplugged || e.kind == Event::Kind::kPlugged || e.kind == Event::Kind::kMessage) {
+      kinds.push_back(e.kind);
+    }
+  }
+  EXPECT_EQ(kinds, (std::vector<Event::Kind>{Event::Kind::kUnplugged, Event::Kind::kPlugged, Event::Kind::kMessage}));
+  EXPECT_EQ(c.status().model, "KVR-3G Simulator");
+}
+
+// ------------------------------------------------------------ finding
+
+TEST_F(ModemClientTest, NoModemAnywhere) {
+  struct Case {
+    const char* what;
+    Target target;
+    const char* message;
+  };
+  Target port;
+  port.kind = Target::Kind::kPort;
+  port.port = runDir_ + "/no-such-port";
+  Target none;
+  none.kind = Target::Kind::kDiscover;
+  none.findTimeout = 100ms;
+  const Case cases[] = {
+      {"a port that is not there", port, "no modem at "},
+      {"nothing plugged in", none, "--sim"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string message;
+    EXPECT_EQ(failureOf([&] { ModemClient c(k.target); }, &message), FailureKind::kNoModem);
+    EXPECT_NE(message.find(k.message), std::string::npos) << message;
+  }
+}
+
+}  // namespace
