@@ -414,3 +414,41 @@ TEST_F(ModemClientTest, NoModemAnywhere) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ real modems' ways
+
+// Each quirk of a real modem, and the client still does its work: status,
+// and a message sent to the modem's own number found again.
+TEST(ModemClientQuirks, TheClientWorksWithEachWayOfRealModems) {
+  for (const char* const* name = kovra::sim::quirkNames(); *name != nullptr; ++name) {
+    SCOPED_TRACE(*name);
+    char dir[] = "/tmp/kovra-client-quirk-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    Target t;
+    t.kind = Target::Kind::kSim;
+    t.sim.runDir = dir;
+    t.sim.modem.operatorScanDelay = 50ms;
+    t.sim.modem.loopbackDelay = 20ms;
+    ASSERT_TRUE(kovra::sim::setQuirk(t.sim.modem, *name));
+    {
+      ModemClient c(t);
+      if (t.sim.modem.quirks.pinFirst) {
+        const auto locked = c.status();
+        EXPECT_EQ(locked.simState, "SIM PIN");
+        EXPECT_FALSE(locked.unavailable.empty());
+        const auto pin = c.pinStatus();
+        EXPECT_NE(pin.advice.find("pin enter"), std::string::npos) << pin.advice;
+        c.enterPin("1234");
+      }
+      const auto status = c.status();
+      EXPECT_EQ(status.model, "KVR-3G Simulator");
+      EXPECT_EQ(status.simState, "READY");
+      c.sendMessage(kOwnNumber, std::string("quirk ") + *name);
+      std::vector<kovra::client::Message> found;
+      for (int i = 0; i < 100 && found.empty(); ++i, std::this_thread::sleep_for(20ms)) found = c.messages();
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].text, std::string("quirk ") + *name);
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
