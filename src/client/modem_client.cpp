@@ -2,6 +2,7 @@
 // PIN, the operator scan, USSD, raw lines and watching the modem's reports.
 // Messages and the phonebook are in messages.cpp and phonebook.cpp; finding
 // the modem is in finder.cpp.
+#include <algorithm>
 #include "client/modem_client.h"
 
 #include <cctype>
@@ -377,6 +378,19 @@ void ModemClient::unblockPin(const std::string& puk, const std::string& newPin) 
 
 // ------------------------------------------------------------ operators
 
+namespace {
+
+bool allDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isOperator(const Operator& o) {
+  if (!o.numeric.empty()) return allDigits(o.numeric) && (o.numeric.size() == 5 || o.numeric.size() == 6);
+  return (!o.longName.empty() && !allDigits(o.longName)) || (!o.shortName.empty() && !allDigits(o.shortName));
+}
+
+}  // namespace
+
 std::vector<Operator> ModemClient::operators(const std::function<void()>& progress) {
   Impl& d = *impl_;
   auto req = bare(row::kCops, AT_CMD_TEST);
@@ -397,8 +411,10 @@ std::vector<Operator> ModemClient::operators(const std::function<void()>& progre
     o.longName = trimmed(fieldText(op.longName));
     o.shortName = trimmed(fieldText(op.shortName));
     o.numeric = trimmed(fieldText(op.numeric));
-    // The closing groups of modes and formats come as entries without names.
-    if (o.longName.empty() && o.shortName.empty() && o.numeric.empty()) continue;
+    // The closing groups of the answer (the modes and the formats) come as
+    // entries too, made of small numbers: an operator has a network code of
+    // five or six digits, or a name when the modem gives no code.
+    if (!isOperator(o)) continue;
     const std::string act = trimmed(fieldText(op.act));
     o.accessTech = act.empty() ? -1 : static_cast<int>(std::strtol(act.c_str(), nullptr, 10));
     out.push_back(std::move(o));

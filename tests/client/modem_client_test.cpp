@@ -126,14 +126,18 @@ TEST_F(ModemClientTest, StatusTellsEveryField) {
 }
 
 TEST_F(ModemClientTest, OperatorsScanWithProgress) {
-  ModemClient& c = start();
+  Target t = target();
+  t.sim.modem.operatorScanDelay = 600ms;
+  ModemClient& c = start(t);
   int turns = 0;
-  sim().setFault(Fault::kNone);
   const auto list = c.operators([&] { ++turns; });
-  ASSERT_FALSE(list.empty());
-  EXPECT_FALSE(list.front().longName.empty());
-  EXPECT_FALSE(list.front().numeric.empty());
-  (void)turns;  // a 50 ms scan may end before the first turn
+  // The closing groups of modes and formats are no operators.
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].longName, "Kovra Tel");
+  EXPECT_EQ(list[0].numeric, "00101");
+  EXPECT_EQ(list[0].status, 2);
+  EXPECT_EQ(list[1].numeric, "00102");
+  EXPECT_GE(turns, 2);  // every 200 ms or so while it scans
 }
 
 TEST_F(ModemClientTest, MessageToOwnNumberComesBackAndLongOnesAreJoined) {
