@@ -27,6 +27,16 @@ Modem quiet() {
   return m;
 }
 
+// A line and the whole answer it must get, on one modem in turn.
+struct Step {
+  std::string line;
+  const char* answer;
+};
+template <size_t N>
+void expectSteps(Modem& m, const Step (&steps)[N]) {
+  for (const Step& s : steps) EXPECT_EQ(joined(m.input(s.line)), s.answer) << s.line;
+}
+
 // Each case runs its lines on a fresh modem with echo off; only the last
 // line's answer is checked.
 struct LinesCase {
@@ -126,10 +136,6 @@ TEST(ModemSecurity, PinThenPukAfterThreeWrongPins) {
   sim.pinEnabled = true;
   m.setSim(sim);
   m.input("AT+CMEE=1\r");
-  struct Step {
-    const char* line;
-    const char* answer;
-  };
   const Step steps[] = {
       {"AT+CPIN?\r", "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"},
       {"AT+CIMI\r", "\r\n+CME ERROR: 11\r\n"},
@@ -147,7 +153,7 @@ TEST(ModemSecurity, PinThenPukAfterThreeWrongPins) {
       {"AT+YPINPUK=?\r", "\r\n+YPINPUK: 3,10\r\n\r\nOK\r\n"},
       {"AT+CPIN=\"4321\"\r", "\r\n+CME ERROR: 3\r\n"},  // nothing to enter once ready
   };
-  for (const Step& s : steps) EXPECT_EQ(joined(m.input(s.line)), s.answer) << s.line;
+  expectSteps(m, steps);
   EXPECT_EQ(m.sim().pin, "4321");
 }
 
@@ -188,10 +194,6 @@ TEST(ModemMessages, PromptEndsAndStore) {
   Modem m = quiet();
   m.input("AT+CMEE=1\r");
   const std::string pdu = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
-  struct Step {
-    std::string line;
-    const char* answer;
-  };
   const Step steps[] = {
       {"AT+CMGS=24\r", "\r\n> "},
       {"00\x1B", "\r\nOK\r\n"},  // ESC cancels
@@ -205,7 +207,7 @@ TEST(ModemMessages, PromptEndsAndStore) {
       {"AT+CMGR=1\r", "\r\n+CMS ERROR: 321\r\n"},
       {"AT+CMGF=1\r", "\r\n+CMS ERROR: 303\r\n"},
   };
-  for (const Step& s : steps) EXPECT_EQ(joined(m.input(s.line)), s.answer) << s.line;
+  expectSteps(m, steps);
 }
 
 TEST(ModemMessages, IncomingMessageFollowsNewMessageIndications) {
@@ -232,10 +234,6 @@ TEST(ModemMessages, IncomingMessageFollowsNewMessageIndications) {
 TEST(ModemPhonebook, WriteReadFindErase) {
   Modem m = quiet();
   m.input("AT+CMEE=1\r");
-  struct Step {
-    const char* line;
-    const char* answer;
-  };
   const Step steps[] = {
       {"AT+CPBS=\"SM\"\r", "\r\nOK\r\n"},
       {"AT+CPBW=,\"+15550123\",145,\"Alice\"\r", "\r\nOK\r\n"},
@@ -249,7 +247,7 @@ TEST(ModemPhonebook, WriteReadFindErase) {
       {"AT+CPBR=251\r", "\r\n+CME ERROR: 21\r\n"},
       {"AT+CPBR=?\r", "\r\n+CPBR: (1-250),40,14\r\n\r\nOK\r\n"},
   };
-  for (const Step& s : steps) EXPECT_EQ(joined(m.input(s.line)), s.answer) << s.line;
+  expectSteps(m, steps);
 }
 
 TEST(ModemReports, UnsolicitedReportsFollowTheirSettings) {
@@ -337,10 +335,6 @@ std::string asciiOfUcs2(const std::string& hex) {
 TEST(ModemCharsets, PhonebookTextsInUcs2) {
   Modem m = quiet();
   m.input("AT+CMEE=1\r");
-  struct Step {
-    const char* line;
-    const char* answer;
-  };
   const Step steps[] = {
       {"AT+CSCS=?\r", "\r\n+CSCS: (\"IRA\",\"GSM\",\"UCS2\")\r\n\r\nOK\r\n"},
       {"AT+CSCS?\r", "\r\n+CSCS: \"GSM\"\r\n\r\nOK\r\n"},
@@ -358,7 +352,7 @@ TEST(ModemCharsets, PhonebookTextsInUcs2) {
       {"AT+CPBW=4,\"1\",129,\"ÄÄÄÄÄÄÄÄÄÄÄÄÄÄ\"\r", "\r\nOK\r\n"},  // the limit counts characters
       {"AT+CPBW=4,\"1\",129,\"ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ\"\r", "\r\n+CME ERROR: 24\r\n"},
   };
-  for (const Step& s : steps) EXPECT_EQ(joined(m.input(s.line)), s.answer) << s.line;
+  expectSteps(m, steps);
   EXPECT_EQ(m.sim().phonebook.at(1).text, "Zoë");
   EXPECT_EQ(m.sim().phonebook.at(2).text, "\xF0\x9F\x98\x80");
 }
