@@ -2,6 +2,10 @@
 // built-in simulator, each run a process of its own on a SIM kept in a
 // temporary state file, its output read as a table and as JSON.
 #include <stdlib.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +357,46 @@ TEST_F(KovractlTest, PinOnALockedSim) {
   const Ran unblocked = locked({"pin", "unblock"}, options({{"KOVRA_PUK", kPuk}, {"KOVRA_NEW_PIN", "2468"}}));
   EXPECT_EQ(unblocked.status, 0) << unblocked.err;
   EXPECT_EQ(locked({"pin", "enter"}, options({{"KOVRA_PIN", "2468"}})).status, 0);
+}
+
+// kovra-sim in a process of its own, and kovractl pointed at its AT port as
+// at any serial modem: the port is found, opened and set up as a detected one.
+TEST_F(KovractlTest, APortNamedByTheUserIsUsedAsAModem) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string runDir = (dir_ / "run").string();
+  const pid_t sim = ::fork();
+  ASSERT_NE(sim, -1);
+  if (sim == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(KOVRA_SIM_PATH, KOVRA_SIM_PATH, "--no-state", "--run-dir", runDir.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // The first line it prints names the AT port.
+  std::string printed;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (printed.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char chunk[256];
+    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    printed.append(chunk, static_cast<size_t>(n));
+  }
+  const std::string first = printed.substr(0, printed.find('\n'));
+  const std::string port = first.substr(first.find('/'));
+
+  const Ran status = run({KOVRACTL_PATH, "--json", "--port", port, "status"}, options());
+  ::kill(sim, SIGTERM);
+  int ended = 0;
+  ::waitpid(sim, &ended, 0);
+  ::close(out[0]);
+  ASSERT_EQ(status.status, 0) << printed << status.err;
+  EXPECT_EQ(parse(status.out)["model"], kModel);
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
 }
 
 // Every way a run can be refused, for people (a line on standard error) and
