@@ -28,17 +28,19 @@ enum {
   PPP_DISABLE_EVENT = 9
 };
 
-/* Option codes. */
+/* Option codes. Texts travel without a terminating NUL, u32s in host byte
+ * order. */
 enum {
-  PPP_OPT_DEV_NAME = 1,
-  PPP_OPT_CONN_SCRIPT = 3,
-  PPP_OPT_REMOTEADDR = 5,
-  PPP_OPT_AUTH_PROTO = 6,
-  PPP_OPT_AUTH_NAME = 7,
-  PPP_OPT_AUTH_PASSWD = 8,
-  PPP_OPT_LCP_MTU = 11,
-  PPP_OPT_IPCP_LOCALADDR = 15,
-  PPP_OPT_ALERTENABLE = 20
+  PPP_OPT_DEV_NAME = 1,        /* text: the modem port, an absolute path */
+  PPP_OPT_CONN_SCRIPT = 3,     /* text: a modem script name ("KVR USB MODEM", "MERO USB MODEM",
+                                  "HSPA USB MODEM", "USB MODEM") or a path ending in one */
+  PPP_OPT_REMOTEADDR = 5,      /* text: the number to dial: digits, '*', '#', '+' */
+  PPP_OPT_AUTH_PROTO = 6,      /* u32: 0 any, 1 PAP only, 2 CHAP only */
+  PPP_OPT_AUTH_NAME = 7,       /* text */
+  PPP_OPT_AUTH_PASSWD = 8,     /* text, at most 255 bytes; the controller never gives it back */
+  PPP_OPT_LCP_MTU = 11,        /* u32: MTU and MRU, 0 for pppd's own */
+  PPP_OPT_IPCP_LOCALADDR = 15, /* read only: the link's local address as dotted text, once it is up */
+  PPP_OPT_ALERTENABLE = 20     /* u32: 0 none, 0xFFFFFFFF all */
 };
 
 /* The 20-byte header of every request and reply. */
@@ -75,6 +77,15 @@ struct ppp_status {
   uint32_t inPackets, outPackets;
   uint32_t inErrors, outErrors;
 };
+
+/* Both records cross the socket as they are. */
+#ifdef __cplusplus
+static_assert(sizeof(struct ppp_msg_hdr) == 20, "ppp_msg_hdr is 20 bytes");
+static_assert(sizeof(struct ppp_status) == 36, "ppp_status is 36 bytes");
+#else
+_Static_assert(sizeof(struct ppp_msg_hdr) == 20, "ppp_msg_hdr is 20 bytes");
+_Static_assert(sizeof(struct ppp_status) == 36, "ppp_status is 36 bytes");
+#endif
 
 int PPPInit(uint32_t* ref);
 int PPPDispose(uint32_t ref);
