@@ -13,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kovra/device_observer.h"
 #include "kovra/hostfw.h"
 #include "kovra/logic_router.h"
+#include "kovra/ppp_client.h"
 
 namespace kovra {
 
@@ -113,6 +115,23 @@ class SerialManager {
   const std::string* modemBSDPath() const { return bsdModemName_.get(); }
   const std::string* voiceBSDPath() const { return bsdVoiceName_.get(); }
 
+  // Dialing on the system's PPP controller (serial_manager_dialing.cpp).
+  // Keeps copies of the modem script's path and of the dial-up settings for
+  // the dials that follow; sends nothing.
+  void PPPInit(const std::string& scriptPath, const Value& settings);
+  // Dials on the modem port: 0 when the controller took the connect
+  // request, else the failing step's result; -1 when no modem port is known
+  // or a text setting is too long.
+  int createPppConnect();
+  // Requests on the connection of the last dial; -1 before the first. The
+  // status record and the address become the caller's to free.
+  int disPppConnect();
+  int getPppConnectStatus(ppp_status** status);
+  int getPppOption(void** value, uint32_t* length);  // the link's local IP address
+  // For an IPv6 or IPv4v6 call, the modem port's network service takes the
+  // call's DNS servers (restore 0) or gets its own back (restore nonzero).
+  void setOrRestorePPPConnectDNS(int restore, const std::vector<std::string>& dnsArray);
+
  private:
   friend struct SerialManagerTestPeer;
   using NodeList = std::vector<std::unique_ptr<NodeRecord>>;
@@ -142,7 +161,11 @@ class SerialManager {
   std::unique_ptr<ReceivePipeline> receive_;
   // Readers still running, so that they can be waited for.
   std::unique_ptr<ReaderThreads> readers_;
-  // The dialing fields follow here with the dialing code.
+  // The dialing fields.
+  int modemHandle_ = -1;  // the controller reference of the last dial; -1 before one
+  std::string connectScriptPath_;
+  Value userInformation_;                  // the dial-up settings
+  std::optional<std::string> serviceID_;  // the modem port's network service at the last dial
 };
 
 }  // namespace kovra

@@ -15,10 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kovra/hostfw.h"
 #include "kovra/logic_router.h"
+#include "kovra/ppp_client.h"
 
 namespace kovra {
 
@@ -74,6 +77,18 @@ class SerialPort {
   void On_RecieveDiag_SIO(const uint8_t* bytes, std::size_t length);
   ReceivePipeline& receivePipeline() { return *receive_; }
 
+  // Dialing on the system's PPP controller (serial_port_dialing.cpp), as
+  // SerialManager dials, on the modem port looked up afresh at each dial. A
+  // leading ~ of the script path is the user's home folder.
+  void PPPInit(const std::string& scriptPath, const Value& settings);
+  int createPppConnect();
+  int disPppConnect();
+  int getPppConnectStatus(ppp_status** status);
+  int getPppOption(void** value, uint32_t* length);
+  // The interface is the modem port or the device's network interface, as
+  // settings module "ConnectType" says (0 or 1).
+  void setOrRestorePPPConnectDNS(int restore, const std::vector<std::string>& dnsArray);
+
  private:
   friend struct SerialPortTestPeer;
 
@@ -84,7 +99,7 @@ class SerialPort {
   std::atomic<int> m_vousb_fileDescriptor{-1};
   std::string bsdATName_, bsdDiagName_, bsdModemName_, bsdVoUSBName_;  // not used by the operations
   std::atomic<bool> fStopRequest_{false};
-  int connectHandle = -1;
+  int connectHandle = -1;  // the controller reference of the last dial; -1 before one
   struct termios gOriginalTTYAttrs {};
   std::vector<uint8_t> lastReceivedChar;  // the last block read
   bool fStop = false;                     // not used by the operations
@@ -97,8 +112,11 @@ class SerialPort {
   std::unique_ptr<char[]> m_dataResDiagBuffer_TmpSend;  // 81920 bytes, not used by the operations
   std::atomic<LogicRouter*> m_LogicRouter{nullptr};
   std::string Provider_name_Tag;  // not used by the operations
-  // The dialing fields (m_connectScriptPath, m_UserInformation, serviceID_,
-  // bSendIpdpaddrCmd_) follow here with the dialing code.
+  // The dialing fields, with connectHandle above.
+  std::string m_connectScriptPath;
+  Value m_UserInformation;                // the dial-up settings
+  std::optional<std::string> serviceID_;  // the modem port's network service at the last dial
+  bool bSendIpdpaddrCmd_ = true;          // not used by the operations
   std::unique_ptr<ReaderThreads> readers_;  // the readers still running, to be waited for
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "dial/dial_sequence.h"
 #include "kovra/engine.h"
 #include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
@@ -39,11 +40,13 @@ SerialManager::SerialManager()
       readers_(std::make_unique<ReaderThreads>()) {}
 
 // A reader still running would use the object after it is gone: stop it and
-// wait (it ends within one turn).
+// wait (it ends within one turn). The reference of the last dial is closed:
+// nothing could reach it afterwards.
 SerialManager::~SerialManager() {
   stopReceiveRoutine();
   waitForReceiveRoutine(std::chrono::seconds(5));
   stopDeviceNotifications();
+  dial::closeReference(modemHandle_);
 }
 
 void SerialManager::registerLogicRouter(LogicRouter* router) { logicRouter_.store(router); }

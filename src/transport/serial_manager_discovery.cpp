@@ -1,7 +1,6 @@
 // SerialManager's port discovery: every serial port the registry announces is
 // sorted by its vendor port name, its callout path kept by role, and the AT
 // port watched so that the host hears when the modem comes and goes.
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "kovra/serial_manager.h"
+#include "hostfw/home_folder.h"
 #include "platform/registry.h"
 #include "platform/run_loop.h"
 
@@ -32,44 +32,6 @@ constexpr std::string_view kPrefixVoice = "vousb";
 // The port name may sit on the port or on an entry above it (the interface,
 // the device).
 constexpr uint32_t kSearchUpwards = kSearchRecursively | kSearchParents;
-
-std::string passwordHome(const passwd* entry) {
-  return entry != nullptr && entry->pw_dir != nullptr ? std::string(entry->pw_dir) : std::string();
-}
-
-// The home folder of the named user, or of the current one when name is
-// empty; "" when it cannot be found.
-std::string homeFolder(const std::string& name) {
-  if (name.empty()) {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return home;
-  }
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (name.empty()) {
-    getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
-  } else {
-    getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-  }
-  return passwordHome(found);
-}
-
-// "~" and "~/..." take the user's home folder, "~name/..." that user's; a
-// path whose home cannot be found, like any other path, stays as it is.
-std::string expandTilde(const std::string& path) {
-  if (path.empty() || path[0] != '~') return path;
-  const size_t slash = path.find('/');
-  const std::string name = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  std::string home = homeFolder(name);
-  if (home.empty()) return path;
-  if (slash == std::string::npos) return home;
-  // A home of "/" must not make the path begin with "//".
-  if (home.size() > 1 && home.back() == '/') home.pop_back();
-  if (home == "/") return path.substr(slash);
-  return home + path.substr(slash);
-}
 
 // The callout path as a string, or null when the port has none.
 std::unique_ptr<std::string> pathOf(const Value& callout, bool expand) {

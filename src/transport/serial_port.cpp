@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "dial/dial_sequence.h"
 #include "kovra/engine.h"
 #include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
@@ -27,11 +28,13 @@ SerialPort::SerialPort()
       m_dataResDiagBuffer_TmpSend(new char[AT_RECV_BUFFER_SIZE]()),
       readers_(std::make_unique<ReaderThreads>()) {}
 
-// Closes nothing: the ports stay as the host left them. A reader still
-// running is stopped and waited for (it ends within one turn).
+// Closes no port: the ports stay as the host left them. A reader still
+// running is stopped and waited for (it ends within one turn). The reference
+// of the last dial is closed: nothing could reach it afterwards.
 SerialPort::~SerialPort() {
   stopReadSerialDataInBackground();
   waitForReader(std::chrono::seconds(5));
+  dial::closeReference(connectHandle);
 }
 
 void SerialPort::Register(LogicRouter* router) { m_LogicRouter.store(router); }

@@ -1,0 +1,24 @@
+/* The modem scripts a host may dial with, and the choice of one for a modem
+ * port. The dialing itself is a method of both transports (createPppConnect
+ * and the requests that follow it). */
+#ifndef KOVRA_DIALING_H
+#define KOVRA_DIALING_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* "KVR USB MODEM", "MERO USB MODEM", "HSPA USB MODEM", "USB MODEM", then
+ * null. The first two pair, by position, with the patterns of Modem_Names. */
+extern const char* const connectScripts[5];
+
+/* The script of the modem whose port path this is: the entry of
+ * connectScripts paired with the first pattern of Modem_Names the path
+ * contains; null when it contains none, and for a null path. */
+const char* my_connectscript(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
