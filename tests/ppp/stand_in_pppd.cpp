@@ -1,4 +1,4 @@
-// kovra-test-pppd: a pppd for the controller's tests. It takes the options
+// kovra-sim-pppd: a pppd for the controller's tests and the simulator's data call. It takes the options
 // kovra-pppconfd passes, and only those (exit 2 for any other, as pppd does
 // for a bad option), runs the connect line with the device on its standard
 // input and output through sh as pppd does, so the real chat dials, and
@@ -45,7 +45,7 @@ bool isNumber(const char* text) {
 }
 
 int fail(const char* why, const char* what) {
-  std::fprintf(stderr, "kovra-test-pppd: %s %s\n", why, what);
+  std::fprintf(stderr, "kovra-sim-pppd: %s %s\n", why, what);
   return 2;
 }
 

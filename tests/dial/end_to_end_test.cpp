@@ -1,0 +1,126 @@
+// A data call through the whole chain on this machine: the simulated modem
+// found by discovery, the transport's dialing with a host's settings, our
+// controller on a socket of its own, and the stand-in pppd, whose chat
+// script really dials the simulator's modem port and gets CONNECT.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kovra/dialing.h"
+#include "kovra/hostfw.h"
+#include "kovra/ppp_client.h"
+#include "kovra/serial_manager.h"
+#include "platform/registry.h"
+#include "platform/registry_memory.h"
+#include "server.h"
+#include "sim/simulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class DataCallEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kovra-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    registry_ = std::make_shared<kovra::MemoryRegistry>();
+    kovra::useRegistry(registry_);
+    kovra::sim::SimulatorOptions options;
+    options.runDir = dir_;
+    sim_ = std::make_unique<kovra::sim::Simulator>(registry_, options);
+    ASSERT_TRUE(sim_->plug()) << sim_->error();
+
+    const std::string socket = dir_ + "/pppconfd";
+    kovra::Value settings = kovra::Value::object();
+    settings["PPP"]["ControllerSocket"] = socket;
+    kovra::ConfigManager::sharedConfigManager()->setSettings(settings);
+    kovra::pppconfd::ServerConfig config;
+    config.socketPath = socket;
+    config.controller.pppdPath = KOVRA_TEST_PPPD;
+    config.controller.chatDir = KOVRA_SOURCE_DIR "/data/ppp";
+    config.controller.sysClassNet = dir_ + "/net";
+    config.log = [](const std::string&) {};
+    server_ = std::make_unique<kovra::pppconfd::Server>(config);
+    std::string error;
+    ASSERT_TRUE(server_->open(&error)) << error;
+    serving_ = std::thread([this] { server_->run(); });
+  }
+  void TearDown() override {
+    if (server_) {
+      server_->requestStop();
+      serving_.join();
+    }
+    sim_.reset();
+    kovra::useRegistry(nullptr);
+    kovra::ConfigManager::sharedConfigManager()->setSettings(kovra::Value::object());
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The status record once its phase is `phase`, or the last one after 10 s.
+  static ppp_status waitForPhase(kovra::SerialManager& manager, uint32_t phase) {
+    ppp_status last{};
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+      ppp_status* status = nullptr;
+      if (manager.getPppConnectStatus(&status) == 0 && status != nullptr) {
+        last = *status;
+        std::free(status);
+        if (last.phase == phase) break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return last;
+  }
+
+  std::string dir_;
+  std::shared_ptr<kovra::MemoryRegistry> registry_;
+  std::unique_ptr<kovra::sim::Simulator> sim_;
+  std::unique_ptr<kovra::pppconfd::Server> server_;
+  std::thread serving_;
+};
+
+TEST_F(DataCallEndToEnd, DialsTheSimulatedModemAndHangsUp) {
+  kovra::DeviceObserver observer;
+  kovra::SerialManager manager;
+  manager.registerDeviceNotifications(&observer);
+  ASSERT_NE(manager.modemBSDPath(), nullptr);
+  const char* script = my_connectscript(manager.modemBSDPath()->c_str());
+  ASSERT_STREQ(script, "KVR USB MODEM");
+
+  kovra::Value settings = {{"TelNumber", "*99#"}, {"UserName", "web"}, {"Password", "not-logged"},
+                           {"pppFlag", 1},        {"mtuSize", 1400}};
+  manager.PPPInit(std::string("/etc/kovra/scripts/") + script, settings);
+  ASSERT_EQ(manager.createPppConnect(), 0);
+
+  const ppp_status up = waitForPhase(manager, PPP_PHASE_RUNNING);
+  ASSERT_EQ(up.phase, PPP_PHASE_RUNNING) << "cause " << up.lastCause;
+  EXPECT_NE(up.connectTime, 0u);
+  void* address = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(manager.getPppOption(&address, &length), 0);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(address), length), "10.64.64.64");
+  std::free(address);
+
+  // The chat script really dialed the modem port: the stand-in pppd ran it
+  // against the simulator, and left its invocation beside the device.
+  const std::string invocation = *manager.modemBSDPath() + ".invocation";
+  ASSERT_TRUE(std::filesystem::exists(invocation));
+
+  ASSERT_EQ(manager.disPppConnect(), 0);
+  const ppp_status down = waitForPhase(manager, PPP_PHASE_IDLE);
+  EXPECT_EQ(down.phase, PPP_PHASE_IDLE);
+  EXPECT_EQ(down.lastCause, static_cast<uint32_t>(PPP_CAUSE_HANGUP));
+}
+
+}  // namespace
