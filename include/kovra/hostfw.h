@@ -26,6 +26,8 @@ class ConfigManager {
   Value getConfigurationByModuleAndKey(const std::string& module, const std::string& key) const;
   // Null when the module is absent.
   Value getConfigurationByModule(const std::string& module) const;
+  // A copy of all settings, for a host that changes one and sets them back.
+  Value settings() const;
 
   // Host side: replaces all settings at once; readers on other threads see
   // either the old or the new settings, never a mix.

@@ -56,6 +56,7 @@ ModemClient::Impl::Impl(const Target& t) : target(t), session(sender, t.timeScal
       const std::string why = simulator->error();
       throw Failure(FailureKind::kNoModem, "the simulator could not start: " + why);
     }
+    startSimController(options.runDir);
   } else if (target.kind == Target::Kind::kPort) {
     const int fd = ::open(target.port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd == -1) throw Failure(FailureKind::kNoModem, "no modem at " + target.port + ": " + std::strerror(errno));
@@ -75,6 +76,8 @@ ModemClient::Impl::Impl(const Target& t) : target(t), session(sender, t.timeScal
 
 ModemClient::Impl::~Impl() {
   stopDeviceThread();
+  // Its pppd holds the simulator's modem port: it ends first.
+  simController.reset();
   simulator.reset();
   if (memory != nullptr) useRegistry(nullptr);
   if (!tempDir.empty()) {
@@ -114,9 +117,11 @@ void ModemClient::Impl::stopDeviceThread() {
 
 void ModemClient::Impl::deviceLoop() {
   RunLoop& runLoop = RunLoop::current();
+  // Published before discovery: a modem present already is set up within
+  // the registration, and the host may post to the loop once it is ready.
+  loop = &runLoop;
   discovery = std::make_unique<SerialManager>();
   discovery->registerDeviceNotifications(&observer);
-  loop = &runLoop;
   while (!stopping.load()) runLoop.runFor(100ms);
   loop = nullptr;
   disconnect();
@@ -206,6 +211,7 @@ std::string ModemClient::Impl::connect() {
 
 void ModemClient::Impl::disconnect() {
   if (line == nullptr) return;
+  dialedHere = false;
   session.portGone();
   sender.use(nullptr);
   line->stopReceiveRoutine();

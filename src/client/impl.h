@@ -1,6 +1,6 @@
 // The inside of ModemClient, shared by the files that implement its
-// operations (modem_client.cpp, messages.cpp, phonebook.cpp) and the device
-// thread (finder.cpp).
+// operations (modem_client.cpp, messages.cpp, phonebook.cpp, data_call.cpp)
+// and the device thread (finder.cpp).
 #ifndef KOVRA_CLIENT_IMPL_H
 #define KOVRA_CLIENT_IMPL_H
 
@@ -71,6 +71,15 @@ struct ModemClient::Impl {
   void disconnect();
   void setUp();
 
+  // ---- data_call.cpp: the simulated modem's own PPP controller, which
+  // serves this process while the client lives
+  struct SimController;
+  void startSimController(const std::string& runDir);
+  // Runs the task on the device thread, which alone touches `line`, and
+  // gives back its result.
+  template <class Task>
+  auto onDeviceThread(Task task) -> decltype(task());
+
   // ---- requests
   Session::Result send(const AtRequest& req) { return requests.send(req); }
   Session::Result must(const std::string& command, const AtRequest& req) { return requests.must(command, req); }
@@ -96,6 +105,11 @@ struct ModemClient::Impl {
   DeviceObserver quiet;  // the connection's own discovery reports to no one
   std::unique_ptr<SerialManager> discovery;  // device thread only
   std::unique_ptr<SerialManager> line;       // device thread only
+  // Device thread only: `line` holds the controller reference of a data call
+  // it dialed; a new connection's transport holds none.
+  bool dialedHere = false;
+  // A shared_ptr, so that files that never see its type can still let it go.
+  std::shared_ptr<SimController> simController;
 
   // The state of the connection, for the constructor and for watch.
   std::mutex stateMutex;

@@ -2,7 +2,8 @@
 // interfaces: find the modem (discovery on the system's registry, a port
 // the user names, or the built-in simulator), set it up, and run status,
 // PIN, operator, message, phonebook, USSD and raw commands through a
-// Session; watch the modem's reports and its arrival and removal.
+// Session; dial data calls through the PPP controller; watch the modem's
+// reports and its arrival and removal.
 //
 // Real modems differ: an optional set-up command that fails is passed over,
 // a SIM that wants its PIN is reported as such, an answer that cannot be
@@ -133,6 +134,25 @@ struct RawAnswer {
   std::vector<std::string> fields;
 };
 
+// A data call's dial-up settings. The password is the caller's to wipe; the
+// client wipes its own copies once the controller has it.
+struct DataCallSettings {
+  std::string apn;  // empty: the modem's context 1 stays as it is
+  std::string number = "*99#";
+  std::string user;
+  std::string password;
+  int mtu = 0;  // 0: pppd's own
+};
+
+// A data call as the PPP controller tells it.
+struct DataCall {
+  std::string phase;      // "idle", "connecting", "running", "disconnecting"
+  std::string lastCause;  // why the last one ended: "none", "hang-up", "connect failed", ...
+  std::string localAddress;  // while it runs
+  uint32_t connectTime = 0;  // seconds since the epoch when it came up; 0 while it is not up
+  uint32_t inBytes = 0, outBytes = 0;
+};
+
 // Something the modem or the device did, for watch.
 struct Event {
   enum class Kind {
@@ -195,6 +215,17 @@ class ModemClient {
   // (checked every 100 ms). Survives unplug and re-plug: the modem is set
   // up again when it comes back.
   void watch(const std::function<void(const Event&)>& onEvent, const std::atomic<bool>& stop);
+
+  // A data call on the modem port through the PPP controller: the APN set
+  // as context 1 first when one is given, then the dial; returns once the
+  // link is up, with its address. A simulated modem has a controller of its
+  // own in this process, and its call ends when the client goes; a real
+  // modem's call stays up under the system's controller.
+  DataCall connectData(const DataCallSettings& settings);
+  // Ends the data call, also one that an earlier process dialed.
+  void disconnectData();
+  // The controller's data call; none when no controller answers.
+  std::optional<DataCall> dataCall();
 
   // The simulator, when the target is kSim (tests and kovractl's events).
   sim::Simulator* simulator();

@@ -36,6 +36,7 @@ inline constexpr uint16_t kCpbf = 0x0203;
 inline constexpr uint16_t kCpbw = 0x0204;
 inline constexpr uint16_t kCpin = 0x0301;
 inline constexpr uint16_t kCpwd = 0x0302;
+inline constexpr uint16_t kCgdcont = 0x0303;
 inline constexpr uint16_t kRing = 0x0407;
 inline constexpr uint16_t kCallEndFirst = 0x0408;  // HANGUP ... VOICE CONNECT: the call-end reports
 inline constexpr uint16_t kCallEndLast = 0x040e;

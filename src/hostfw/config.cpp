@@ -44,6 +44,8 @@ Value ConfigManager::getConfigurationByModule(const std::string& module) const {
   return m == settings->end() ? Value() : *m;
 }
 
+Value ConfigManager::settings() const { return *snapshot(); }
+
 void ConfigManager::setSettings(Value settings) {
   if (!settings.is_object()) settings = Value::object();
   auto next = std::make_shared<const Value>(std::move(settings));

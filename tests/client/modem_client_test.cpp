@@ -1,23 +1,32 @@
 // The client against the simulator over real pseudo-terminals: every
-// operation's main path, the SIM's PIN, the modem's faults, and watching
-// reports and the modem's removal and return.
+// operation's main path, the SIM's PIN, the modem's faults, data calls, and
+// watching reports and the modem's removal and return.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/modem_client.h"
+#include "kovra/hostfw.h"
+#include "kovra/ppp_client.h"
+#include "platform/registry_memory.h"
 #include "sim/simulator.h"
 
 namespace {
 
+using kovra::client::DataCall;
+using kovra::client::DataCallSettings;
 using kovra::client::Event;
 using kovra::client::Failure;
 using kovra::client::FailureKind;
@@ -27,6 +36,7 @@ using kovra::sim::Fault;
 using namespace std::chrono_literals;
 
 constexpr const char* kOwnNumber = "+15550100";
+constexpr const char* kPassword = "not-in-the-clear";
 
 // The failure's kind, or none when the call succeeds.
 template <class Call>
@@ -392,6 +402,162 @@ TEST_F(ModemClientTest, WatchGoesOnThroughUnplugAndReplug) {
 }
 
 // ------------------------------------------------------------ finding
+
+// ------------------------------------------------------------ data calls
+
+// The APN on the AT port, the dial through the simulator's own controller
+// and the stand-in pppd, whose chat dials the modem port, and the hang-up.
+TEST_F(ModemClientTest, DataCallSetsTheApnComesUpAndHangsUp) {
+  ModemClient& c = start();
+  const auto before = c.dataCall();
+  ASSERT_TRUE(before.has_value()) << "the simulator's controller does not answer";
+  EXPECT_EQ(before->phase, "idle");
+
+  DataCallSettings settings;
+  settings.apn = "kovra.test";
+  settings.user = "web";
+  settings.password = kPassword;
+  const DataCall up = c.connectData(settings);
+  EXPECT_EQ(up.phase, "running");
+  EXPECT_EQ(up.localAddress, "10.64.64.64");
+  EXPECT_NE(up.connectTime, 0u);
+  EXPECT_NE(c.at("AT+CGDCONT?").response.find("+CGDCONT: 1,\"IP\",\"kovra.test\""), std::string::npos);
+
+  // pppd was handed the password through its pipe, never in its arguments
+  // or its environment.
+  std::ifstream in(c.device().modemPort + ".invocation");
+  const std::string invocation((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(invocation.find("password-bytes " + std::to_string(std::strlen(kPassword))), std::string::npos)
+      << invocation;
+  EXPECT_EQ(invocation.find(kPassword), std::string::npos);
+
+  const auto shown = c.dataCall();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->phase, "running");
+  EXPECT_EQ(shown->localAddress, "10.64.64.64");
+  EXPECT_EQ(shown->connectTime, up.connectTime);
+  std::string why;
+  EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
+  EXPECT_NE(why.find("up already"), std::string::npos) << why;
+
+  c.disconnectData();
+  const auto down = c.dataCall();
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->phase, "idle");
+  EXPECT_EQ(down->lastCause, "hang-up");
+  EXPECT_EQ(failureOf([&] { c.disconnectData(); }, &why), FailureKind::kModem);
+  EXPECT_EQ(why, "no data call is up");
+}
+
+// Calls that another client of the controller dialed or ended, as an
+// earlier or a later kovractl run does: the client sees them and ends them.
+TEST_F(ModemClientTest, DataCallsOfOtherClientsOfTheController) {
+  ModemClient& c = start();
+  const auto waitForPhase = [&](const char* phase) {
+    std::optional<DataCall> call;
+    for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+      call = c.dataCall();
+      if (call && call->phase == phase) break;
+    }
+    return call;
+  };
+  uint32_t ref = 0;
+  ASSERT_EQ(PPPInit(&ref), 0);  // the settings name the client's controller
+  const std::string port = c.device().modemPort;
+  const std::string number = "*99#", script = "KVR USB MODEM";
+  ASSERT_EQ(PPPSetOption(ref, nullptr, PPP_OPT_DEV_NAME, port.data(), static_cast<uint32_t>(port.size())), 0);
+  ASSERT_EQ(PPPSetOption(ref, nullptr, PPP_OPT_REMOTEADDR, number.data(), static_cast<uint32_t>(number.size())), 0);
+  ASSERT_EQ(PPPSetOption(ref, nullptr, PPP_OPT_CONN_SCRIPT, script.data(), static_cast<uint32_t>(script.size())), 0);
+  ASSERT_EQ(PPPConnect(ref, nullptr), 0);
+  const auto theirs = waitForPhase("running");
+  ASSERT_TRUE(theirs.has_value());
+  EXPECT_EQ(theirs->phase, "running");
+  EXPECT_EQ(theirs->localAddress, "10.64.64.64");
+  c.disconnectData();
+  EXPECT_EQ(c.dataCall()->lastCause, "hang-up");
+
+  ASSERT_EQ(c.connectData({}).phase, "running");
+  EXPECT_EQ(PPPDisconnect(ref, nullptr), 0);
+  PPPDispose(ref);
+  EXPECT_EQ(waitForPhase("idle")->phase, "idle");
+  // Its transport's call is gone; the client dials again.
+  EXPECT_EQ(c.connectData({}).localAddress, "10.64.64.64");
+  c.disconnectData();
+}
+
+TEST_F(ModemClientTest, DataCallsThatCannotBe) {
+  const auto with = [](const std::function<void(DataCallSettings&)>& change) {
+    DataCallSettings s;
+    change(s);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    DataCallSettings settings;
+    FailureKind kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an APN with a quote", with([](DataCallSettings& s) { s.apn = "inter\"net"; }), FailureKind::kUsage, "APN"},
+      {"an APN with a line end", with([](DataCallSettings& s) { s.apn = "internet\r"; }), FailureKind::kUsage, "APN"},
+      {"an APN too long for the command", with([](DataCallSettings& s) { s.apn.assign(101, 'a'); }),
+       FailureKind::kUsage, "APN"},
+      {"a number with letters", with([](DataCallSettings& s) { s.number = "*99#abc"; }), FailureKind::kUsage,
+       "number"},
+      {"a password over 255 bytes", with([](DataCallSettings& s) { s.password.assign(256, 'p'); }),
+       FailureKind::kUsage, "password"},
+      // The simulator's modem port answers ERROR to a number that is not a
+      // packet-data one: the chat script gets no CONNECT.
+      {"a number the modem refuses", with([](DataCallSettings& s) { s.number = "*98#"; }), FailureKind::kModem,
+       "the data call failed: connect failed"},
+  };
+  ModemClient& c = start();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string why;
+    EXPECT_EQ(failureOf([&] { c.connectData(k.settings); }, &why), k.kind);
+    EXPECT_NE(why.find(k.message), std::string::npos) << why;
+    EXPECT_EQ(why.find(std::string(256, 'p')), std::string::npos);
+    const auto call = c.dataCall();
+    ASSERT_TRUE(call.has_value());
+    EXPECT_EQ(call->phase, "idle");
+  }
+  EXPECT_EQ(c.dataCall()->lastCause, "connect failed");
+
+  // The settings point elsewhere, where nothing listens.
+  kovra::Value moved = kovra::ConfigManager::sharedConfigManager()->settings();
+  moved["PPP"]["ControllerSocket"] = runDir_ + "/nobody";
+  kovra::ConfigManager::sharedConfigManager()->setSettings(moved);
+  std::string why;
+  EXPECT_EQ(failureOf([&] { c.connectData({}); }, &why), FailureKind::kNoModem);
+  EXPECT_EQ(why.rfind("no PPP controller at " + runDir_ + "/nobody: ", 0), 0u) << why;
+  EXPECT_FALSE(c.dataCall().has_value());
+  EXPECT_EQ(failureOf([&] { c.disconnectData(); }), FailureKind::kNoModem);
+}
+
+// A modem whose only port is the AT port, where no controller runs: no
+// data call, and status still has its answer.
+TEST_F(ModemClientTest, DataCallWithoutAModemPortOrAController) {
+  kovra::sim::SimulatorOptions options;
+  options.runDir = runDir_;
+  kovra::sim::Simulator sim(std::make_shared<kovra::MemoryRegistry>(), options);
+  ASSERT_TRUE(sim.plug()) << sim.error();
+  const kovra::Value saved = kovra::ConfigManager::sharedConfigManager()->settings();
+  kovra::Value moved = saved;
+  moved["PPP"]["ControllerSocket"] = runDir_ + "/nobody";
+  kovra::ConfigManager::sharedConfigManager()->setSettings(moved);
+  {
+    Target t;
+    t.kind = Target::Kind::kPort;
+    t.port = sim.portPath(kovra::sim::PortRole::kAt);
+    ModemClient c(t);
+    EXPECT_FALSE(c.dataCall().has_value());
+    std::string why;
+    EXPECT_EQ(failureOf([&] { c.connectData({}); }, &why), FailureKind::kModem);
+    EXPECT_EQ(why, "this modem has no modem port for a data call");
+  }
+  kovra::ConfigManager::sharedConfigManager()->setSettings(saved);
+}
 
 TEST_F(ModemClientTest, NoModemAnywhere) {
   struct Case {

@@ -158,9 +158,12 @@ TEST_F(KovractlTest, EveryCommandInBothForms) {
          ASSERT_EQ(j["devices"].size(), 1u);
          EXPECT_NE(j["devices"][0]["atPort"].get<std::string>().find("cu.KVRUSBATPort_0"), std::string::npos);
        }},
-      {"status tells the model, the SIM and the signal", {"status"}, {kModel, "dBm", "READY", kOwnNumber},
+      {"status tells the model, the SIM, the signal and the data call", {"status"},
+       {kModel, "dBm", "READY", kOwnNumber, "data call:     none"},
        [](const Json& j) {
          EXPECT_EQ(j["model"], kModel);
+         EXPECT_EQ(j["dataCall"]["phase"], "idle");
+         EXPECT_TRUE(j["dataCall"]["connectTime"].is_null());
          EXPECT_EQ(j["simState"], "READY");
          EXPECT_EQ(j["ownNumber"], kOwnNumber);
          const int rssi = j["rssi"];
@@ -444,6 +447,64 @@ TEST_F(KovractlTest, RefusedRuns) {
   const Ran help = run({KOVRACTL_PATH, "sms", "--help"}, options());
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("send"), std::string::npos) << help.out;
+}
+
+// A data call on the simulator, whose controller is the run's own: up with
+// the password from the environment, which nothing shows, and hung up after
+// --for; then the runs a data call refuses.
+TEST_F(KovractlTest, DataCallsInBothForms) {
+  constexpr const char* kSecret = "pa55-never-shown";
+  const RunOptions how = options({{"KOVRA_TEST_PASSWORD", kSecret}, {"KOVRA_TEST_UNSET", std::nullopt}});
+  std::vector<std::string> dial = {"connect", "--apn",          "internet",           "--user",
+                                   "web",     "--password-env", "KOVRA_TEST_PASSWORD", "--for", "0.5"};
+  const Ran human = ctl(dial, how);
+  EXPECT_EQ(human.status, 0) << human.err;
+  for (const char* text : {"data call:", "running", "local address:  10.64.64.64", "since:", "data call ended"}) {
+    EXPECT_NE(human.out.find(text), std::string::npos) << text << " in\n" << human.out;
+  }
+  dial.insert(dial.begin(), "--json");
+  const Ran scripted = ctl(dial, how);
+  EXPECT_EQ(scripted.status, 0) << scripted.err;
+  const Json call = parse(scripted.out)["dataCall"];
+  EXPECT_EQ(call["phase"], "running");
+  EXPECT_EQ(call["localAddress"], "10.64.64.64");
+  EXPECT_TRUE(call["connectTime"].is_string()) << call.dump();
+  for (const Ran* ran : {&human, &scripted}) {
+    EXPECT_EQ(ran->out.find(kSecret), std::string::npos);
+    EXPECT_EQ(ran->err.find(kSecret), std::string::npos);
+  }
+  const Ran once = ctl({"connect"}, how);
+  EXPECT_EQ(once.status, 0) << once.err;
+  EXPECT_NE(once.out.find("ends with this run"), std::string::npos) << once.out;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the password's variable is not set", {"connect", "--password-env", "KOVRA_TEST_UNSET"}, kUsage, "usage",
+       "KOVRA_TEST_UNSET"},
+      {"an APN with a quote", {"connect", "--apn", "inter\"net"}, kUsage, "usage", "APN"},
+      {"a number the modem refuses", {"connect", "--number", "*98#"}, kModem, "modem", "connect failed"},
+      // Each --sim run has a controller of its own: no call of an earlier run is left.
+      {"no call to end", {"disconnect"}, kModem, "modem", "no data call is up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ran refused = ctl(c.args, how);
+    EXPECT_EQ(refused.status, c.status) << refused.err;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--json");
+    const Ran json = ctl(args, how);
+    EXPECT_EQ(json.status, c.status);
+    const Json error = parse(json.out);
+    EXPECT_EQ(error["kind"], c.kind);
+    EXPECT_NE(error["error"].get<std::string>().find(c.message), std::string::npos) << json.out;
+  }
 }
 
 // Events scheduled on the simulator reach watch in order, across an unplug.

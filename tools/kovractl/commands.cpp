@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,10 @@ constexpr const char* kPinVariable = "KOVRA_PIN";
 constexpr const char* kPukVariable = "KOVRA_PUK";
 constexpr const char* kNewPinVariable = "KOVRA_NEW_PIN";
 constexpr const char* kWantsPin = "SIM PIN";
+constexpr const char* kSimCallEnds =
+    "the simulator's data call ends with this run (connect --for SECONDS keeps it up a while)";
+constexpr const char* kCallStaysUp = "the data call stays up after kovractl ends: kovractl disconnect ends it";
+constexpr auto kHoldTurn = std::chrono::milliseconds(20);
 
 // A new PIN typed at the terminal is asked twice: a typo there would lock
 // the SIM out of reach. From the environment it is taken as it is.
@@ -33,6 +38,18 @@ Secret newPin() {
   if (first.text() != again.text()) throw Failure(FailureKind::kUsage, "the two new PINs differ");
   return first;
 }
+
+// A text wiped on every way out: it holds the password.
+class Wiped {
+ public:
+  explicit Wiped(std::string& text) : text_(text) {}
+  ~Wiped() { ::explicit_bzero(text_.data(), text_.size()); }
+  Wiped(const Wiped&) = delete;
+  Wiped& operator=(const Wiped&) = delete;
+
+ private:
+  std::string& text_;
+};
 
 // Joins a thread on every way out.
 class Joined {
@@ -54,7 +71,10 @@ class Joined {
 
 void devices(Context& c) { c.out.devices(c.modem.devices()); }
 
-void status(Context& c) { c.out.status(c.modem.status()); }
+void status(Context& c) {
+  const kovra::client::Status s = c.modem.status();
+  c.out.status(s, c.modem.dataCall());
+}
 
 void pinStatus(Context& c) { c.out.pinStatus(c.modem.pinStatus()); }
 
@@ -145,6 +165,43 @@ void watch(Context& c, double seconds) {
   });
   const Joined joined(finished, timer);
   c.modem.watch([&c](const kovra::client::Event& event) { c.out.event(event); }, stop);
+}
+
+void connect(Context& c, const ConnectOptions& o) {
+  kovra::client::DataCallSettings settings;
+  settings.apn = o.apn;
+  settings.number = o.number;
+  settings.user = o.user;
+  settings.mtu = o.mtu;
+  const Wiped wiped(settings.password);
+  // The password comes from the environment, never the command line, where
+  // every user of the machine could read it.
+  if (!o.passwordVariable.empty()) {
+    const char* value = std::getenv(o.passwordVariable.c_str());
+    if (value == nullptr) {
+      throw Failure(FailureKind::kUsage, "the variable " + o.passwordVariable + " given to --password-env is not set");
+    }
+    settings.password = value;
+  }
+  c.out.dataCall(c.modem.connectData(settings));
+  if (o.holdSeconds <= 0) {
+    c.out.note(c.modem.simulator() != nullptr ? kSimCallEnds : kCallStaysUp);
+    return;
+  }
+  // As during watch, Ctrl-C ends the wait and the call is hung up.
+  using Clock = std::chrono::steady_clock;
+  const auto hold = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.holdSeconds));
+  const auto end = Clock::now() + hold;
+  setWatching(true);
+  while (Clock::now() < end && !stopRequested().load()) std::this_thread::sleep_for(kHoldTurn);
+  c.modem.disconnectData();
+  setWatching(false);
+  c.out.note("data call ended");
+}
+
+void disconnect(Context& c) {
+  c.modem.disconnectData();
+  c.out.disconnected();
 }
 
 bool at(Context& c, const std::string& line) {

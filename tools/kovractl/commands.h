@@ -42,6 +42,20 @@ void ussd(Context& c, const std::string& code, const std::vector<std::string>& r
 // Until Ctrl-C, or for `seconds` when it is above 0.
 void watch(Context& c, double seconds);
 
+struct ConnectOptions {
+  std::string apn;
+  std::string number = "*99#";
+  std::string user;
+  std::string passwordVariable;  // the environment variable that holds the password; empty for none
+  int mtu = 0;
+  double holdSeconds = 0;  // above 0: hang up after this long
+};
+
+// A data call; it stays up after the run unless holdSeconds is given (or
+// the modem is the simulator, whose call ends with the run).
+void connect(Context& c, const ConnectOptions& options);
+void disconnect(Context& c);
+
 // Whether the modem took the line (OK, or CONNECT for a dial); the answer is
 // shown either way.
 bool at(Context& c, const std::string& line);

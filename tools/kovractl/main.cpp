@@ -1,6 +1,6 @@
 // kovractl: a USB 3G modem from the command line, through the library's
-// client: status, PIN, operators, messages, phonebook, USSD, reports and raw
-// commands, for people (tables) and scripts (--json).
+// client: status, PIN, operators, messages, phonebook, USSD, data calls,
+// reports and raw commands, for people (tables) and scripts (--json).
 //
 // Exit status: 0 it worked, 1 the modem failed, 2 bad usage, 3 no modem,
 // 130 interrupted.
@@ -58,6 +58,7 @@ struct Settings {
   std::string number, name, text, code, line;
   std::vector<std::string> words, replies;
   double watchSeconds = 0;
+  kovractl::commands::ConnectOptions connect;
 };
 
 // Whether --json is among the arguments, known before they are parsed so that
@@ -161,6 +162,17 @@ void addCommands(CLI::App& app, Settings& s, Command* chosen) {
        [&s](Context& c) { kovractl::commands::watch(c, s.watchSeconds); })
       ->add_option("--for", s.watchSeconds, "end after this many seconds")
       ->check(CLI::PositiveNumber);
+
+  CLI::App* connect = leaf(&app, "connect", "Start a data call and show it (its address, since when)",
+                           [&s](Context& c) { kovractl::commands::connect(c, s.connect); });
+  connect->add_option("--apn", s.connect.apn, "the access point name, set as context 1 before the dial");
+  connect->add_option("--number", s.connect.number, "the number to dial")->capture_default_str();
+  connect->add_option("--user", s.connect.user, "the user name the network wants");
+  connect->add_option("--password-env", s.connect.passwordVariable,
+                      "the environment variable that holds the password (never the password itself)");
+  connect->add_option("--mtu", s.connect.mtu, "the link's MTU and MRU (0: pppd's own)")->check(CLI::Range(0, 65535));
+  connect->add_option("--for", s.connect.holdSeconds, "hang up after this many seconds")->check(CLI::PositiveNumber);
+  leaf(&app, "disconnect", "End the data call, also one an earlier run started", kovractl::commands::disconnect);
 
   leaf(&app, "at", "Send a raw command line and show what the engine made of the answer",
        [&s](Context& c) { return kovractl::commands::at(c, s.line) ? kExitOk : static_cast<int>(FailureKind::kModem); })

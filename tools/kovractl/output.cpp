@@ -13,6 +13,7 @@ namespace kovractl {
 
 namespace {
 
+using kovra::client::DataCall;
 using kovra::client::Event;
 using kovra::client::FailureKind;
 using kovra::client::Message;
@@ -24,6 +25,9 @@ constexpr size_t kMinTextColumns = 10;
 constexpr int kMaxBars = 5;
 constexpr const char* kUtf8Bars[kMaxBars] = {"▁", "▂", "▄", "▆", "█"};
 constexpr const char* kUtf8NoBar = "·";
+constexpr const char* kIdle = "idle";
+constexpr const char* kRunning = "running";
+constexpr const char* kNoCause = "none";
 constexpr const char* kReplyHint = "The network asks for a reply: give it after the code (kovractl ussd CODE REPLY)";
 
 constexpr const char* kMessageStats[] = {"unread", "read", "unsent", "sent"};
@@ -92,9 +96,8 @@ std::string messageText(const Message& m) {
   return text;
 }
 
-// The local time now, "14:02:11" for people, with the date and zone for JSON.
-std::string now(bool full) {
-  const std::time_t t = std::time(nullptr);
+// A local time, "14:02:11" for people, with the date and zone for JSON.
+std::string timeText(std::time_t t, bool full) {
   std::tm local{};
   localtime_r(&t, &local);
   char text[40];
@@ -107,6 +110,42 @@ std::string now(bool full) {
   // "+0100" reads as "+01:00" in ISO 8601's extended form.
   if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
   return stamp;
+}
+
+std::string now(bool full) { return timeText(std::time(nullptr), full); }
+
+// A count of bytes as people read it: "640 B", "1.2 kB", "3.4 MB".
+std::string bytesText(uint32_t n) {
+  if (n < 1000) return std::to_string(n) + " B";
+  char text[32];
+  if (n < 1000000) {
+    std::snprintf(text, sizeof text, "%.1f kB", n / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", n / 1e6);
+  }
+  return text;
+}
+
+Json dataCallJson(const DataCall& call) {
+  return {{"phase", call.phase},
+          {"lastCause", call.lastCause},
+          {"localAddress", call.localAddress},
+          {"connectTime", call.connectTime == 0 ? Json(nullptr) : Json(timeText(call.connectTime, true))},
+          {"inBytes", call.inBytes},
+          {"outBytes", call.outBytes}};
+}
+
+// The status line of a data call: "none", "running 10.64.64.64 since
+// 14:02:11, 1.2 kB in, 0.8 kB out", "no controller".
+std::string dataCallText(const std::optional<DataCall>& call) {
+  if (!call) return "no controller";
+  if (call->phase == kIdle) {
+    return call->lastCause == kNoCause ? "none" : "none (the last one: " + call->lastCause + ")";
+  }
+  if (call->phase != kRunning) return call->phase;
+  std::string text = "running " + orUnknown(call->localAddress);
+  if (call->connectTime != 0) text += " since " + timeText(call->connectTime, false);
+  return text + ", " + bytesText(call->inBytes) + " in, " + bytesText(call->outBytes) + " out";
 }
 
 }  // namespace
@@ -247,7 +286,7 @@ void Output::devices(const std::vector<kovra::client::Device>& devices) {
   }
 }
 
-void Output::status(const Status& s) {
+void Output::status(const Status& s, const std::optional<DataCall>& call) {
   if (json_) {
     return document({{"manufacturer", s.manufacturer},
                      {"model", s.model},
@@ -264,7 +303,8 @@ void Output::status(const Status& s) {
                      {"registrationText", s.registrationText()},
                      {"operator", s.operatorName},
                      {"networkMode", s.networkMode},
-                     {"unavailable", s.unavailable}});
+                     {"unavailable", s.unavailable},
+                     {"dataCall", call ? dataCallJson(*call) : Json(nullptr)}});
   }
   std::string unavailable;
   for (const auto& name : s.unavailable) unavailable += (unavailable.empty() ? "" : ", ") + name;
@@ -280,6 +320,7 @@ void Output::status(const Status& s) {
       {"registration", s.registrationText()},
       {"operator", orUnknown(s.operatorName)},
       {"network", orUnknown(s.networkMode)},
+      {"data call", dataCallText(call)},
   };
   if (!unavailable.empty()) lines.emplace_back("unavailable", unavailable);
   keyValues(lines);
@@ -499,6 +540,24 @@ void Output::event(const Event& e) {
       break;
   }
   out_ << now(false) << kGap << text << '\n' << std::flush;
+}
+
+void Output::dataCall(const DataCall& call) {
+  if (json_) return document({{"dataCall", dataCallJson(call)}});
+  std::vector<std::pair<std::string, std::string>> lines = {{"data call", call.phase}};
+  if (!call.localAddress.empty()) lines.emplace_back("local address", call.localAddress);
+  if (call.connectTime != 0) lines.emplace_back("since", timeText(call.connectTime, false));
+  keyValues(lines);
+}
+
+void Output::disconnected() {
+  if (json_) return document({{"disconnected", true}});
+  out_ << "data call ended\n" << std::flush;
+}
+
+void Output::note(std::string_view text) {
+  if (json_) return;
+  out_ << text << '\n' << std::flush;
 }
 
 void Output::done(std::string_view what) {

@@ -5,6 +5,7 @@
 #define KOVRACTL_OUTPUT_H
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -57,7 +58,8 @@ class Output {
   bool json() const { return json_; }
 
   void devices(const std::vector<kovra::client::Device>& devices);
-  void status(const kovra::client::Status& status);
+  // With the data call's line; none when no controller answers.
+  void status(const kovra::client::Status& status, const std::optional<kovra::client::DataCall>& call);
   void pinStatus(const kovra::client::PinStatus& pin);
   void operators(const std::vector<kovra::client::Operator>& operators);
   void messages(const std::vector<kovra::client::Message>& messages);
@@ -74,6 +76,10 @@ class Output {
   void ussd(const std::vector<UssdStep>& steps);
   void raw(const kovra::client::RawAnswer& answer);
   void event(const kovra::client::Event& event);
+  void dataCall(const kovra::client::DataCall& call);
+  void disconnected();
+  // A line for people alone: scripts get one document per command.
+  void note(std::string_view text);
   // A step that has nothing to show but that it worked ("PIN accepted").
   void done(std::string_view what);
   void failure(kovra::client::FailureKind kind, const std::string& text);
