@@ -102,6 +102,19 @@ int32_t integerValue(const Value& value) {
   return 0;
 }
 
+void wipePassword(Value& settings) {
+  if (!settings.is_object()) return;
+  const auto found = settings.find(kPasswordKey);
+  if (found == settings.end() || !found->is_string()) return;
+  std::string& text = found->get_ref<std::string&>();
+  explicit_bzero(text.data(), text.size());
+}
+
+void storeSettings(Value& stored, const Value& settings) {
+  wipePassword(stored);
+  stored = settings;
+}
+
 int32_t integerSetting(const Value& settings, const char* key) {
   const Value* value = member(settings, key);
   return value == nullptr ? 0 : integerValue(*value);

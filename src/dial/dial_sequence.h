@@ -40,6 +40,12 @@ int32_t integerValue(const Value& value);
 // the key is missing.
 int32_t integerSetting(const Value& settings, const char* key);
 
+// The stored settings hold the password: its text is overwritten before the
+// settings are replaced (storeSettings) or dropped (wipePassword), so that no
+// copy of it stays in freed memory.
+void wipePassword(Value& settings);
+void storeSettings(Value& stored, const Value& settings);
+
 // A text setting in its 256-byte area: zero-filled, at most 255 bytes of
 // text, wiped when the area goes (it may hold the password).
 class TextArea {

@@ -47,6 +47,7 @@ SerialManager::~SerialManager() {
   waitForReceiveRoutine(std::chrono::seconds(5));
   stopDeviceNotifications();
   dial::closeReference(modemHandle_);
+  dial::wipePassword(userInformation_);
 }
 
 void SerialManager::registerLogicRouter(LogicRouter* router) { logicRouter_.store(router); }

@@ -15,7 +15,7 @@ constexpr int kNoModem = -1;
 
 void SerialManager::PPPInit(const std::string& scriptPath, const Value& settings) {
   if (&scriptPath != &connectScriptPath_) connectScriptPath_ = scriptPath;
-  if (&settings != &userInformation_) userInformation_ = settings;
+  if (&settings != &userInformation_) dial::storeSettings(userInformation_, settings);
 }
 
 int SerialManager::createPppConnect() {

@@ -35,6 +35,7 @@ SerialPort::~SerialPort() {
   stopReadSerialDataInBackground();
   waitForReader(std::chrono::seconds(5));
   dial::closeReference(connectHandle);
+  dial::wipePassword(m_UserInformation);
 }
 
 void SerialPort::Register(LogicRouter* router) { m_LogicRouter.store(router); }

@@ -27,7 +27,7 @@ constexpr int32_t kConnectByNetworkInterface = 1;
 
 void SerialPort::PPPInit(const std::string& scriptPath, const Value& settings) {
   if (&scriptPath != &m_connectScriptPath) m_connectScriptPath = expandTilde(scriptPath);
-  if (&settings != &m_UserInformation) m_UserInformation = settings;
+  if (&settings != &m_UserInformation) dial::storeSettings(m_UserInformation, settings);
 }
 
 int SerialPort::createPppConnect() {

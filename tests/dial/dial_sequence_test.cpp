@@ -118,3 +118,20 @@ TEST(DialSettings, ExpandALeadingTilde) {
 }
 
 }  // namespace
+
+// The password's text is overwritten where it is stored, before the stored
+// settings are replaced or dropped; nothing else is touched.
+TEST(DialSettings, ThePasswordIsWipedWhereItIsStored) {
+  kovra::Value stored = {{"Password", "secret"}, {"UserName", "web"}};
+  kovra::dial::wipePassword(stored);
+  EXPECT_EQ(stored["Password"].get<std::string>(), std::string(6, '\0'));
+  EXPECT_EQ(stored["UserName"], "web");
+
+  kovra::Value settings = {{"Password", "other"}};
+  stored = {{"Password", "secret"}};
+  kovra::dial::storeSettings(stored, settings);
+  EXPECT_EQ(stored, settings);
+  kovra::Value none = kovra::Value::array();
+  kovra::dial::wipePassword(none);  // not a dictionary: nothing to do
+  EXPECT_TRUE(none.is_array());
+}
