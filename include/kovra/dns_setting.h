@@ -42,8 +42,10 @@
 #define KOVRA_DNS_SETTING_DNS_KEY "DNS"
 #define KOVRA_DNS_SERVER_ADDRESSES_KEY "ServerAddresses"
 
-/* Bounds a listener holds a signal to (kovra-dnsd refuses anything longer). */
-#define KOVRA_DNS_SETTING_MAX_SERVICE_ID 255
+/* Bounds a listener holds a signal to (kovra-dnsd refuses anything longer).
+ * A service identifier also names the service's state file ("<id>.json"),
+ * which must stay within a file name's 255 bytes. */
+#define KOVRA_DNS_SETTING_MAX_SERVICE_ID 128
 #define KOVRA_DNS_SETTING_MAX_DNS_TEXT 65536
 #define KOVRA_DNS_SETTING_MAX_SERVERS 16
 

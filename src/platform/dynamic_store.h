@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "kovra/dns_setting.h"
 #include "kovra/hostfw.h"
 
 namespace kovra {
@@ -31,7 +32,7 @@ std::optional<ServiceEntityKey> parseServiceEntityKey(const std::string& key);
 
 // A service identifier that may become a file name: letters, digits, '-',
 // '_' and '.', not starting with '.', at most kMaxServiceIdLength long.
-constexpr size_t kMaxServiceIdLength = 128;
+constexpr size_t kMaxServiceIdLength = KOVRA_DNS_SETTING_MAX_SERVICE_ID;
 bool isValidServiceId(const std::string& serviceId);
 
 class DynamicStoreConnection {
