@@ -8,13 +8,19 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
+#include "platform/dynamic_store_linux.h"
+#include "platform/preferences.h"
 #include "pppd_messages.h"
 
 namespace kovra::pppconfd {
 
 namespace {
+
+// The live link's interface in a service's state: the DNS listener reads it.
+constexpr const char* kStateInterfaceKey = "Interface";
 
 // Every identifier a client names gets an option set; this many is far more
 // than the services of one machine, and keeps a client from filling memory.
@@ -194,6 +200,19 @@ std::vector<Controller::Delivery> Controller::onReadable(int fd) {
   return {};
 }
 
+void Controller::publish(const Key& key, const Service& service) const {
+  // A link without a service identifier belongs to no network service.
+  if (config_.stateDir.empty() || !key) return;
+  Value state = Value::object();
+  if (service.status.phase == PPP_PHASE_RUNNING) {
+    state[kSCEntNetIPv4] = {{kSCPropNetIPv4Addresses, Value::array({service.localAddress})}};
+    if (!service.interface.empty()) state[kStateInterfaceKey] = service.interface;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(config_.stateDir, ignored);  // /run starts empty at every boot
+  if (!writeServiceState(config_.stateDir, *key, state)) log("cannot publish the state of " + serviceName(key));
+}
+
 void Controller::onPppdLine(const Key& key, Service& service, std::string_view line) {
   const std::string password = service.options.count(PPP_OPT_AUTH_PASSWD) ? service.options[PPP_OPT_AUTH_PASSWD] : "";
   log("pppd " + serviceName(key) + ": " + masked(line, password));
@@ -207,6 +226,7 @@ void Controller::onPppdLine(const Key& key, Service& service, std::string_view l
       if (!service.hangupAsked) {
         service.status.phase = PPP_PHASE_RUNNING;
         service.status.connectTime = static_cast<uint32_t>(std::time(nullptr));
+        publish(key, service);
       }
       break;
     case PppdEvent::kConnectFailed:
@@ -233,6 +253,7 @@ std::vector<Controller::Delivery> Controller::onExit(const Key& key, Service& se
   service.status.connectTime = 0;
   service.localAddress.clear();
   service.interface.clear();
+  publish(key, service);
   std::vector<Delivery> out;
   for (const Waiter& waiter : service.waiters) out.push_back({waiter.client, buildReply(waiter.request, 0)});
   service.waiters.clear();

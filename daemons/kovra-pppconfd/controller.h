@@ -28,6 +28,9 @@ struct ControllerConfig {
   std::string pppdPath = "/usr/sbin/pppd";
   std::string chatDir = "/usr/share/kovra/ppp";
   std::string sysClassNet = "/sys/class/net";
+  // Where the live state of each service's link is published (the dynamic
+  // store's files); empty publishes nothing.
+  std::string stateDir;
   LogFn log;
   StartFn start;  // empty: Link::start(pppdPath, ...)
 };
@@ -88,6 +91,9 @@ class Controller {
   void onPppdLine(const Key& key, Service& service, std::string_view line);
   std::vector<Delivery> onExit(const Key& key, Service& service);
   void readCounters(Service& service) const;
+  // The service's link as the dynamic store shows it: its interface and
+  // address while it runs, nothing once it has ended.
+  void publish(const Key& key, const Service& service) const;
   void log(const std::string& message) const;
 
   ControllerConfig config_;

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "kovra/hostfw.h"
+#include "platform/dynamic_store_linux.h"
 #include "server.h"
 
 namespace {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   std::string socketPath, user, group;
   std::string pppd = "/usr/sbin/pppd";
   std::string chatDir = "/usr/share/kovra/ppp";
+  std::string stateDir;
   bool foreground = false;
   app.add_option("--socket", socketPath, "the controller socket (default: settings PPP/ControllerSocket, else " +
                                              std::string(kDefaultSocket) + ")");
@@ -35,12 +37,22 @@ int main(int argc, char** argv) {
   app.add_option("--group", group, "a group whose members may use the controller");
   app.add_option("--pppd", pppd, "the pppd program")->capture_default_str();
   app.add_option("--chat-dir", chatDir, "the folder of the modem chat scripts")->capture_default_str();
+  app.add_option("--state-dir", stateDir,
+                 "where the live state of each service's link is published (default: settings "
+                 "SystemConfiguration/DynamicStorePath, else /run/kovra/services)");
   app.add_flag("--foreground", foreground, "log to standard error as well as to syslog");
   CLI11_PARSE(app, argc, argv);
 
   ServerConfig config;
   config.controller.pppdPath = pppd;
   config.controller.chatDir = chatDir;
+  config.controller.stateDir = stateDir;
+  if (stateDir.empty()) {
+    const kovra::Value setting =
+        kovra::ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey("SystemConfiguration", "DynamicStorePath");
+    config.controller.stateDir = setting.is_string() && !setting.get<std::string>().empty() ? setting.get<std::string>()
+                                                                                            : kovra::kDefaultDynamicStorePath;
+  }
   if (!socketPath.empty()) {
     config.socketPath = socketPath;
   } else if (const kovra::Value setting =

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "kovra/hostfw.h"
 #include "server.h"
 
 namespace kovra::pppconfd {
@@ -220,6 +221,7 @@ class PppconfdDaemon : public ::testing::Test {
     config.controller.pppdPath = KOVRA_TEST_PPPD;
     config.controller.chatDir = KOVRA_SOURCE_DIR "/data/ppp";
     config.controller.sysClassNet = dir_ + "/net";
+    config.controller.stateDir = dir_ + "/state";
     config.log = [this](const std::string& line) {
       std::lock_guard lock(logMutex_);
       log_.push_back(line);
@@ -234,6 +236,10 @@ class PppconfdDaemon : public ::testing::Test {
     server_->requestStop();
     thread_.join();
     server_.reset();
+  }
+  kovra::Value serviceState() const {
+    std::ifstream in(dir_ + "/state/" + kService + ".json");
+    return kovra::Value::parse(in, nullptr, false);
   }
   std::vector<std::string> logLines() {
     std::lock_guard lock(logMutex_);
@@ -317,6 +323,10 @@ TEST_F(PppconfdDaemon, DialsHangsUpAndLeavesNoChild) {
   EXPECT_EQ(address.result, 0u);
   EXPECT_EQ(address.data, Client::u32(PPP_OPT_IPCP_LOCALADDR) + "10.64.64.64");
   EXPECT_EQ(client.exchange(PPP_CONNECT).result, static_cast<uint32_t>(EALREADY));
+  // The service's live state, as the dynamic store shows it.
+  const kovra::Value up = serviceState();
+  EXPECT_EQ(up["IPv4"]["Addresses"], kovra::Value::array({"10.64.64.64"})) << up.dump();
+  EXPECT_EQ(up["Interface"], "ppp0");
 
   // The real chat ran the shipped script against the "modem".
   const std::vector<std::string> lines = modem_->lines();
@@ -345,6 +355,7 @@ TEST_F(PppconfdDaemon, DialsHangsUpAndLeavesNoChild) {
   EXPECT_EQ(client.getOption(PPP_OPT_IPCP_LOCALADDR).result, static_cast<uint32_t>(ENOENT));
   EXPECT_EQ(client.exchange(PPP_DISCONNECT).result, static_cast<uint32_t>(ENOTCONN));
   EXPECT_TRUE(ourChildren().empty());
+  EXPECT_EQ(serviceState(), kovra::Value::object()) << "no link, no state";
 
   EXPECT_TRUE(logHas("Connection terminated."));
   for (const std::string& line : logLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
