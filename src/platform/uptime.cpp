@@ -15,7 +15,8 @@ Duration durationOfSeconds(double seconds) {
   const double micros = seconds * 1e6;
   if (micros <= static_cast<double>(INT32_MAX)) return -static_cast<Duration>(micros);
   const double millis = seconds * 1e3;
-  if (millis < static_cast<double>(kDurationForever)) return static_cast<Duration>(millis);
+  // The largest double below 2^63 still converts; INT64_MAX itself rounds up.
+  if (millis < 9.2e18) return static_cast<Duration>(millis);
   return kDurationForever;
 }
 

@@ -12,11 +12,12 @@ namespace kovra {
 double upTimeSeconds();
 
 // A duration in the platform's form: a positive value counts milliseconds,
-// a negative one microseconds (negated). Microseconds while they fit, then
-// milliseconds, and kDurationForever once those no longer fit (after about
-// 24.8 days).
-using Duration = int32_t;
-constexpr Duration kDurationForever = INT32_MAX;
+// a negative one microseconds (negated). Microseconds while they fit the
+// platform's 32 bits (about 35.8 minutes), then milliseconds. The value is
+// 64 bits wide here: in 32 bits the milliseconds would stop at about 24.8
+// days of up-time, and every connection time read after that would be wrong.
+using Duration = int64_t;
+constexpr Duration kDurationForever = INT64_MAX;
 
 Duration upTimeDuration();
 Duration durationOfSeconds(double seconds);

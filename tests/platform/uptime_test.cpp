@@ -19,7 +19,8 @@ TEST(Uptime, DurationsInThePlatformsForm) {
       {"the last whole second in microseconds", 2147.0, -2147000000},
       {"milliseconds past that", 2148.0, 2148000},
       {"days in milliseconds", 86400.0 * 20, 1728000000},
-      {"forever once milliseconds overflow", 86400.0 * 30, kDurationForever},
+      {"a month up: still milliseconds, past what 32 bits hold", 86400.0 * 30, 2592000000},
+      {"forever past what 64 bits hold", 1e17, kDurationForever},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(durationOfSeconds(c.seconds), c.duration) << c.what;
