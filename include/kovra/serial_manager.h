@@ -34,6 +34,7 @@ void updateSerial(void* refCon, Handle iterator);
 void updateNodeNotify(void* refCon, Handle service, uint32_t messageType, void* argument);
 
 class ReceivePipeline;  // the receive side both transports share
+class SCDialManager;    // the dialing of the modem's network service
 class ReaderThreads;    // the count of the detached readers
 
 // The handshake command and the answer a modem gives to it.
@@ -132,6 +133,15 @@ class SerialManager {
   // call's DNS servers (restore 0) or gets its own back (restore nonzero).
   void setOrRestorePPPConnectDNS(int restore, const std::vector<std::string>& dnsArray);
 
+  // Dialing the modem port's network service through the shared dialer
+  // (serial_manager_scdial.cpp): its call settings, a start on the modem
+  // port's service (false, with nothing changed, when no modem port is
+  // known), a stop, and its status record, refilled at each call.
+  void setPppConfigraion(const Value& settings);
+  bool pppConnectonStart();
+  bool pppConnectonStop();
+  const Value& getPppSCDialStatus();
+
  private:
   friend struct SerialManagerTestPeer;
   using NodeList = std::vector<std::unique_ptr<NodeRecord>>;
@@ -166,6 +176,7 @@ class SerialManager {
   std::string connectScriptPath_;
   Value userInformation_;                  // the dial-up settings
   std::optional<std::string> serviceID_;  // the modem port's network service at the last dial
+  SCDialManager* pppDialManager_;         // the shared network-service dialer; not owned
 };
 
 }  // namespace kovra

@@ -7,6 +7,7 @@
 
 #include "dial/dial_sequence.h"
 #include "kovra/engine.h"
+#include "netsettings/sc_dial_manager.h"
 #include "transport/reader_threads.h"
 #include "transport/receive_pipeline.h"
 
@@ -37,7 +38,8 @@ std::string_view substituteFromSettings() {
 
 SerialManager::SerialManager()
     : receive_(std::make_unique<ReceivePipeline>(substituteFromSettings())),
-      readers_(std::make_unique<ReaderThreads>()) {}
+      readers_(std::make_unique<ReaderThreads>()),
+      pppDialManager_(SCDialManager::sharedManager()) {}
 
 // A reader still running would use the object after it is gone: stop it and
 // wait (it ends within one turn). The reference of the last dial is closed:
