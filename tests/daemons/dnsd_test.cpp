@@ -33,6 +33,7 @@
 #include "kovra/dns_setting.h"
 #include "kovra/hostfw.h"
 #include "listener.h"
+#include "netsettings/sc_preferences_tools.h"
 #include "platform/notification_center.h"
 
 namespace kovra::dnsd {
@@ -284,6 +285,32 @@ TEST_F(DnsdTest, AppliesTheServersToThePreferencesAndTheLinksFragment) {
       EXPECT_TRUE(noFragments());
     }
   }
+}
+
+// The library's own override and restore of a dial-up call's DNS, through
+// the bus and the listener: the restore reads afresh what the override had
+// the listener write, and takes out exactly the servers it added.
+TEST_F(DnsdTest, TheLibrarysOverrideAndRestoreGoThroughTheListener) {
+  Value settings = ConfigManager::sharedConfigManager()->settings();
+  settings["SystemConfiguration"]["PreferencesPath"] = prefs_;
+  ConfigManager::sharedConfigManager()->setSettings(settings);
+  useNotificationCenter(center_);
+  RunningListener listener(config());
+  SCPreferencesTools tools;
+  const auto servers = [&] { return Value::parse(slurp(prefs_))["NetworkServices"]["modem"]["DNS"]["ServerAddresses"]; };
+
+  tools.setNetworkServiceId("modem", {"192.0.2.53", "2001:db8::35"});
+  auto outcome = listener.next();
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->preferencesWritten) << outcome->reason;
+  EXPECT_EQ(servers(), Value::array({"192.0.2.1", "192.0.2.53", "2001:db8::35"}));
+
+  tools.restoreDnsForNetworkService("modem");
+  outcome = listener.next();
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->preferencesWritten) << outcome->reason;
+  EXPECT_EQ(servers(), Value::array({"192.0.2.1"}));
+  useNotificationCenter(nullptr);
 }
 
 TEST_F(DnsdTest, AnEmptyServerListRemovesTheFragment) {
