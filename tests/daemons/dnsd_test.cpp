@@ -30,6 +30,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "dbus/private_bus.h"
 #include "kovra/dns_setting.h"
 #include "kovra/hostfw.h"
 #include "listener.h"
@@ -41,44 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A dbus-daemon of the test's own, open to every user, made the session bus
-// of the process.
-class PrivateBus {
- public:
-  explicit PrivateBus(const std::string& dir) {
-    const std::string config = dir + "/bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << dir
-                          << "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-                             "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
-                             "</policy></busconfig>\n";
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(out[0]);
-      const std::string printAddress = "--print-address=" + std::to_string(out[1]);
-      const std::string configFile = "--config-file=" + config;
-      ::execlp("dbus-daemon", "dbus-daemon", configFile.c_str(), "--nofork", printAddress.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    pollfd fd{out[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&fd, 1, 5000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
-    ::close(out[0]);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  ~PrivateBus() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool up() const { return !address_.empty(); }
-
- private:
-  std::string address_;
-  pid_t pid_ = -1;
-};
+using kovra::test::PrivateBus;
 
 // The listener, served by a thread; what became of each signal, in order.
 class RunningListener {

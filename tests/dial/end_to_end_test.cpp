@@ -14,58 +14,18 @@
 #include <string>
 #include <thread>
 
+#include "dial/modem_and_controller.h"
 #include "kovra/dialing.h"
 #include "kovra/hostfw.h"
 #include "kovra/ppp_client.h"
 #include "kovra/serial_manager.h"
-#include "platform/registry.h"
-#include "platform/registry_memory.h"
-#include "server.h"
-#include "sim/simulator.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class DataCallEndToEnd : public ::testing::Test {
+class DataCallEndToEnd : public kovra::test::ModemAndController {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/kovra-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    registry_ = std::make_shared<kovra::MemoryRegistry>();
-    kovra::useRegistry(registry_);
-    kovra::sim::SimulatorOptions options;
-    options.runDir = dir_;
-    sim_ = std::make_unique<kovra::sim::Simulator>(registry_, options);
-    ASSERT_TRUE(sim_->plug()) << sim_->error();
-
-    const std::string socket = dir_ + "/pppconfd";
-    kovra::Value settings = kovra::Value::object();
-    settings["PPP"]["ControllerSocket"] = socket;
-    kovra::ConfigManager::sharedConfigManager()->setSettings(settings);
-    kovra::pppconfd::ServerConfig config;
-    config.socketPath = socket;
-    config.controller.pppdPath = KOVRA_TEST_PPPD;
-    config.controller.chatDir = KOVRA_SOURCE_DIR "/data/ppp";
-    config.controller.sysClassNet = dir_ + "/net";
-    config.log = [](const std::string&) {};
-    server_ = std::make_unique<kovra::pppconfd::Server>(config);
-    std::string error;
-    ASSERT_TRUE(server_->open(&error)) << error;
-    serving_ = std::thread([this] { server_->run(); });
-  }
-  void TearDown() override {
-    if (server_) {
-      server_->requestStop();
-      serving_.join();
-    }
-    sim_.reset();
-    kovra::useRegistry(nullptr);
-    kovra::ConfigManager::sharedConfigManager()->setSettings(kovra::Value::object());
-    std::filesystem::remove_all(dir_);
-  }
-
   // The status record once its phase is `phase`, or the last one after 10 s.
   static ppp_status waitForPhase(kovra::SerialManager& manager, uint32_t phase) {
     ppp_status last{};
@@ -82,11 +42,6 @@ class DataCallEndToEnd : public ::testing::Test {
     return last;
   }
 
-  std::string dir_;
-  std::shared_ptr<kovra::MemoryRegistry> registry_;
-  std::unique_ptr<kovra::sim::Simulator> sim_;
-  std::unique_ptr<kovra::pppconfd::Server> server_;
-  std::thread serving_;
 };
 
 TEST_F(DataCallEndToEnd, DialsTheSimulatedModemAndHangsUp) {

@@ -14,14 +14,11 @@
 #include <thread>
 
 #include "kovra/hostfw.h"
+#include "dial/modem_and_controller.h"
 #include "kovra/serial_manager.h"
 #include "netsettings/sc_preferences_tools.h"
 #include "platform/preferences.h"
 #include "platform/preferences_memory.h"
-#include "platform/registry.h"
-#include "platform/registry_memory.h"
-#include "server.h"
-#include "sim/simulator.h"
 
 namespace {
 
@@ -30,26 +27,11 @@ using kovra::Value;
 
 constexpr const char* kService = "modem-1";
 
-class NetworkServiceCall : public ::testing::Test {
+class NetworkServiceCall : public kovra::test::ModemAndController {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/kovra-service-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    registry_ = std::make_shared<kovra::MemoryRegistry>();
-    kovra::useRegistry(registry_);
-    kovra::sim::SimulatorOptions options;
-    options.runDir = dir_;
-    sim_ = std::make_unique<kovra::sim::Simulator>(registry_, options);
-    ASSERT_TRUE(sim_->plug()) << sim_->error();
-
-    const std::string socket = dir_ + "/pppconfd";
-    const std::string state = dir_ + "/services";
-    Value settings = Value::object();
-    settings["PPP"]["ControllerSocket"] = socket;
-    settings["SystemConfiguration"]["DynamicStorePath"] = state;
-    kovra::ConfigManager::sharedConfigManager()->setSettings(settings);
-
+    ModemAndController::SetUp();
+    if (HasFatalFailure()) return;
     // The modem port's dial-up service, as the preferences keep it.
     const std::string modemPort = sim_->portPath(kovra::sim::PortRole::kModem);
     Value prefs = {{"CurrentSet", "/Sets/default"}};
@@ -57,29 +39,10 @@ class NetworkServiceCall : public ::testing::Test {
     prefs["Sets"]["default"]["Network"]["Service"][kService] = {{"__LINK__", std::string("/NetworkServices/") + kService}};
     prefs["NetworkServices"][kService]["Interface"] = {{"DeviceName", modemPort}, {"Type", "PPP"}};
     kovra::usePreferences(std::make_shared<kovra::MemoryPreferences>(prefs));
-
-    kovra::pppconfd::ServerConfig config;
-    config.socketPath = socket;
-    config.controller.pppdPath = KOVRA_TEST_PPPD;
-    config.controller.chatDir = KOVRA_SOURCE_DIR "/data/ppp";
-    config.controller.sysClassNet = dir_ + "/net";
-    config.controller.stateDir = state;
-    config.log = [](const std::string&) {};
-    server_ = std::make_unique<kovra::pppconfd::Server>(config);
-    std::string error;
-    ASSERT_TRUE(server_->open(&error)) << error;
-    serving_ = std::thread([this] { server_->run(); });
   }
   void TearDown() override {
-    if (server_) {
-      server_->requestStop();
-      serving_.join();
-    }
-    sim_.reset();
     kovra::usePreferences(nullptr);
-    kovra::useRegistry(nullptr);
-    kovra::ConfigManager::sharedConfigManager()->setSettings(Value::object());
-    std::filesystem::remove_all(dir_);
+    ModemAndController::TearDown();
   }
 
   // The status record once its status is `status`, or the last one after 10 s.
@@ -94,11 +57,6 @@ class NetworkServiceCall : public ::testing::Test {
     return last;
   }
 
-  std::string dir_;
-  std::shared_ptr<kovra::MemoryRegistry> registry_;
-  std::unique_ptr<kovra::sim::Simulator> sim_;
-  std::unique_ptr<kovra::pppconfd::Server> server_;
-  std::thread serving_;
 };
 
 TEST_F(NetworkServiceCall, DialsTheModemsServiceAndPublishesItsAddress) {

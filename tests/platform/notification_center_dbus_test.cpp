@@ -20,6 +20,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "dbus/private_bus.h"
 #include "kovra/dns_setting.h"
 #include "kovra/hostfw.h"
 #include "platform/notification_center.h"
@@ -29,53 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A dbus-daemon of the test's own, made the session bus of the process.
-class PrivateBus {
- public:
-  explicit PrivateBus(const std::string& dir) : dir_(dir) { start(); }
-  ~PrivateBus() { stop(); }
-
-  void start() {
-    const std::string socket = dir_ + "/bus" + std::to_string(++generation_);
-    const std::string config = dir_ + "/bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << socket
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-                             "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
-                             "</policy></busconfig>\n";
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(out[0]);
-      const std::string printAddress = "--print-address=" + std::to_string(out[1]);
-      const std::string configFile = "--config-file=" + config;
-      ::execlp("dbus-daemon", "dbus-daemon", configFile.c_str(), "--nofork", printAddress.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string address;
-    pollfd fd{out[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&fd, 1, 5000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') address += c;
-    ::close(out[0]);
-    ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
-    address_ = address;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  std::string dir_;
-  std::string address_;
-  pid_t pid_ = -1;
-  int generation_ = 0;
-};
+using kovra::test::PrivateBus;
 
 // One signal as a listener received it.
 struct Received {
