@@ -45,7 +45,7 @@ constexpr const char* kSCPropNetPPPStatus = "Status";
 
 // The link's status numbers. The numbers between connecting and connected
 // would name the negotiation steps, which our controller does not report.
-enum PPPStatus : int {
+enum LinkStatus : int {
   kPPPStatusDisconnected = 0,
   kPPPStatusConnecting = 1,
   kPPPStatusConnected = 8,
