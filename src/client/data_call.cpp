@@ -1,10 +1,14 @@
 // Data calls: the APN set through the engine, the dial on the connection's
-// transport, the call's state from the PPP controller, and the controller a
+// transport (through the controller, or as the modem port's network
+// service), the call's state, and the controller and the preferences a
 // simulated modem brings with it.
 #include <string.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,11 @@
 #include "kovra/dialing.h"
 #include "kovra/hostfw.h"
 #include "kovra/ppp_client.h"
+#include "netsettings/sc_dial_manager.h"
+#include "netsettings/sc_preferences_tools.h"
+#include "platform/network_connection.h"
+#include "platform/preferences.h"
+#include "platform/preferences_memory.h"
 #include "server.h"
 
 namespace kovra::client {
@@ -40,6 +49,16 @@ constexpr const char* kPasswordKey = "Password";
 constexpr const char* kPppFlagKey = "pppFlag";
 constexpr const char* kMtuSizeKey = "mtuSize";
 constexpr int kAnyAuthentication = 0;
+
+// The simulator's dial-up service in its preferences.
+constexpr const char* kSimService = "kovra-sim-modem";
+constexpr const char* kSimSet = "default";
+constexpr const char* kSetsKey = "Sets";
+constexpr const char* kInterfaceTypeKey = "Type";
+constexpr const char* kPppInterface = "PPP";
+
+constexpr const char* kControllerWay = "controller";
+constexpr const char* kServiceWay = "service";
 
 // A modem port no script is named for gets the plain one.
 constexpr const char* kPlainScript = "USB MODEM";
@@ -64,6 +83,10 @@ constexpr const char* kAlreadyUp = "a data call is up already (disconnect ends i
 constexpr const char* kNoCall = "no data call is up";
 constexpr const char* kControllerGone = "the PPP controller stopped answering";
 constexpr const char* kSimControllerFailed = "the simulator's PPP controller could not start: ";
+constexpr const char* kNoService = "the modem port has no network service in the preferences";
+constexpr const char* kServiceDidNotStart = "the network service did not start";
+constexpr const char* kServiceDidNotStop = "the network service did not stop";
+constexpr const char* kServiceCallFailed = "the data call failed: the network service went down";
 
 template <std::size_t N>
 std::string nameOf(const char* const (&names)[N], uint32_t value) {
@@ -133,16 +156,22 @@ std::optional<Reading> readingOf(int result, ppp_status* status, const std::func
   return r;
 }
 
-std::optional<Reading> readCall(uint32_t ref) {
+// The controller keeps a call per service: `service` is the modem port's,
+// or null for a port the preferences do not name.
+std::optional<Reading> readCall(uint32_t ref, const char* service) {
   ppp_status* status = nullptr;
-  const int result = PPPStatus(ref, nullptr, &status);
-  return readingOf(result, status, [ref](void** value, uint32_t* length) {
-    return PPPGetOption(ref, nullptr, PPP_OPT_IPCP_LOCALADDR, value, length);
+  // Named from the top: the network connections' status numbers share the name.
+  const int result = PPPStatus(ref, service, &status);
+  return readingOf(result, status, [ref, service](void** value, uint32_t* length) {
+    return PPPGetOption(ref, service, PPP_OPT_IPCP_LOCALADDR, value, length);
   });
 }
 
+const char* nameOf(const std::optional<std::string>& service) { return service ? service->c_str() : nullptr; }
+
 DataCall callOf(const Reading& r) {
   DataCall call;
+  call.way = kControllerWay;
   call.phase = nameOf(kPhases, r.status.phase);
   call.lastCause = nameOf(kCauses, r.status.lastCause);
   call.localAddress = r.address;
@@ -174,6 +203,63 @@ void checkSettings(const DataCallSettings& s) {
   if (s.mtu < 0 || s.mtu > kMostMtu) throw Failure(FailureKind::kUsage, "the MTU is 0 (pppd's own) to 65535");
 }
 
+// The service's status record as a call. Its connect time is how long the
+// link has been up; the wall-clock time it came up is worked out from that.
+DataCall serviceCallOf(const Value& status) {
+  // A number the record may hold in any size, kept to what a call's fields
+  // can hold.
+  const auto number = [&status](const char* key) -> double {
+    const auto it = status.find(key);
+    const double value = it != status.end() && it->is_number() ? it->get<double>() : 0.0;
+    return value >= 0.0 ? std::min(value, static_cast<double>(UINT32_MAX)) : 0.0;
+  };
+  DataCall call;
+  call.way = kServiceWay;
+  const int connectStatus = static_cast<int>(number(kConnectStatusKey));
+  switch (connectStatus) {
+    case kPPPStatusDisconnected:
+      call.phase = kPhases[PPP_PHASE_IDLE];
+      break;
+    case kPPPStatusConnected:
+      call.phase = kPhases[PPP_PHASE_RUNNING];
+      break;
+    case kPPPStatusDisconnecting:
+      call.phase = kPhases[PPP_PHASE_DISCONNECTING];
+      break;
+    default:  // the steps of the negotiation
+      call.phase = kPhases[PPP_PHASE_CONNECTING];
+      break;
+  }
+  // The service tells no cause of its own.
+  call.lastCause = kCauses[0];
+  const auto address = status.find(kIPAddressesKey);
+  if (address != status.end() && address->is_string() && *address != kNoIPAddress) {
+    call.localAddress = address->get<std::string>();
+  }
+  call.inBytes = static_cast<uint32_t>(number(kReceiveBytesKey));
+  call.outBytes = static_cast<uint32_t>(number(kSendBytesKey));
+  if (connectStatus == kPPPStatusConnected) {
+    call.upSeconds = number(kConnectTimeKey);
+    const double since = static_cast<double>(::time(nullptr)) - call.upSeconds;
+    call.connectTime = since > 0 ? static_cast<uint32_t>(std::min(since, static_cast<double>(UINT32_MAX))) : 0;
+  }
+  return call;
+}
+
+// The simulator's preferences: one dial-up service over its modem port, the
+// only one in the current set's service order.
+Value simPreferences(const std::string& modemPort) {
+  const std::string set = std::string("/") + kSetsKey + "/" + kSimSet;
+  Value prefs = {{kSCPrefCurrentSet, set}};
+  Value& network = prefs[kSetsKey][kSimSet][kSCCompNetwork];
+  network[kSCCompGlobal][kSCEntNetIPv4][kSCPropNetServiceOrder] = Value::array({kSimService});
+  network[kSCCompService][kSimService] = {
+      {kPreferencesLinkKey, std::string("/") + kSCPrefNetworkServices + "/" + kSimService}};
+  prefs[kSCPrefNetworkServices][kSimService][kSCEntNetInterface] = {
+      {kSCPropNetInterfaceDeviceName, modemPort}, {kInterfaceTypeKey, kPppInterface}};
+  return prefs;
+}
+
 // The dial-up settings, with the one copy of the password this side makes;
 // wiped as soon as the transport has dialed, and at the latest when they go.
 class DialSettings {
@@ -188,6 +274,7 @@ class DialSettings {
   DialSettings& operator=(const DialSettings&) = delete;
 
   const Value& value() const { return value_; }
+  void add(const char* key, const std::string& text) { value_[key] = text; }
   void wipePassword() {
     explicit_bzero(password().data(), password().size());
     password().clear();
@@ -203,7 +290,7 @@ class DialSettings {
 // ------------------------------------------------------------ the simulator's controller
 
 struct ModemClient::Impl::SimController {
-  explicit SimController(const std::string& runDir);
+  SimController(const std::string& runDir, const std::string& modemPort);
   ~SimController();
   SimController(const SimController&) = delete;
   SimController& operator=(const SimController&) = delete;
@@ -214,8 +301,11 @@ struct ModemClient::Impl::SimController {
   std::string error;
 };
 
-ModemClient::Impl::SimController::SimController(const std::string& runDir)
+ModemClient::Impl::SimController::SimController(const std::string& runDir, const std::string& modemPort)
     : savedSettings(ConfigManager::sharedConfigManager()->settings()) {
+  // As a real modem's port is in the system's preferences, so that a call
+  // can be dialed as its network service.
+  usePreferences(std::make_shared<MemoryPreferences>(simPreferences(modemPort)));
   const std::string socket = runDir + "/" + kSocketName;
   // Every dial of this process goes here, also when this controller could
   // not start: the system's would run the real pppd on the simulator's port.
@@ -244,10 +334,11 @@ ModemClient::Impl::SimController::~SimController() {
     serving.join();
   }
   ConfigManager::sharedConfigManager()->setSettings(savedSettings);
+  usePreferences(nullptr);
 }
 
-void ModemClient::Impl::startSimController(const std::string& runDir) {
-  simController = std::make_shared<SimController>(runDir);
+void ModemClient::Impl::startSimController(const std::string& runDir, const std::string& modemPort) {
+  simController = std::make_shared<SimController>(runDir, modemPort);
 }
 
 // The task owns what it uses: when the wait is given up, it may still run later.
@@ -276,6 +367,15 @@ auto ModemClient::Impl::onDeviceThread(Task task) -> decltype(task()) {
   }
 }
 
+std::optional<std::string> ModemClient::Impl::modemService() {
+  if (loop.load() == nullptr) return std::nullopt;
+  return onDeviceThread([this]() -> std::optional<std::string> {
+    const std::string* path = line != nullptr ? line->modemBSDPath() : nullptr;
+    if (path == nullptr) return std::nullopt;
+    return SCPreferencesTools::sharedSCPreferencesTools()->getServiceIDOfBSDName(*path);
+  });
+}
+
 // ------------------------------------------------------------ data calls
 
 DataCall ModemClient::connectData(const DataCallSettings& settings) {
@@ -289,14 +389,22 @@ DataCall ModemClient::connectData(const DataCallSettings& settings) {
     return path != nullptr ? *path : std::string();
   });
   if (port.empty()) throw Failure(FailureKind::kModem, kNoModemPort);
+  const std::optional<std::string> service = d.modemService();
+  // Known before the modem's context is changed.
+  if (settings.asService && !service) throw Failure(FailureKind::kModem, kNoService);
   {
     // Its own errors, told apart from the dial's: the controller answers
-    // ENOENT too, for a script it lacks.
+    // ENOENT too, for a script it lacks. Either way's call is the service's
+    // there.
     Reference probe;
     if (probe.opened() != 0) throw unreachable(probe.opened());
-    const auto call = readCall(probe.get());
+    const auto call = readCall(probe.get(), nameOf(service));
     if (call && call->status.phase != PPP_PHASE_IDLE) throw Failure(FailureKind::kModem, kAlreadyUp);
   }
+  const auto serviceCall = [&d]() -> DataCall {
+    if (d.line == nullptr) throw Failure(FailureKind::kNoModem, kWentAway);
+    return serviceCallOf(d.line->getPppSCDialStatus());
+  };
 
   if (!settings.apn.empty()) {
     AtCgdcontParams b{};
@@ -309,51 +417,83 @@ DataCall ModemClient::connectData(const DataCallSettings& settings) {
   const char* named = my_connectscript(port.c_str());
   const std::string script = named != nullptr ? named : kPlainScript;
   auto dial = std::make_shared<DialSettings>(settings);
-  const std::optional<int> dialed = d.onDeviceThread([&d, dial, script]() -> std::optional<int> {
-    if (d.line == nullptr) return std::nullopt;
-    d.line->PPPInit(script, dial->value());
-    const int result = d.line->createPppConnect();
-    d.dialedHere = result == 0;
-    // The transport keeps the settings for a later dial: from now on they
-    // hold no password.
-    dial->wipePassword();
-    d.line->PPPInit(script, dial->value());
-    return result;
-  });
-  if (!dialed) throw Failure(FailureKind::kNoModem, kWentAway);
-  if (*dialed == ECONNREFUSED) throw unreachable(*dialed);
-  if (*dialed != 0) throw Failure(FailureKind::kModem, "the controller refused the call: " + resultText(*dialed));
-
-  // The call as the transport that dialed it sees it, while that connection
-  // lasts (`mine`); else on a reference of its own.
-  const auto current = [&d]() -> std::optional<Reading> {
-    struct Seen {
-      bool mine = false;
-      std::optional<Reading> reading;
-    };
-    const Seen seen = d.onDeviceThread([&d]() -> Seen {
-      if (d.line == nullptr || !d.dialedHere) return {};
-      SerialManager& line = *d.line;
-      ppp_status* status = nullptr;
-      const int result = line.getPppConnectStatus(&status);
-      return {true, readingOf(result, status, [&line](void** value, uint32_t* length) {
-                return line.getPppOption(value, length);
-              })};
+  // One look at the call as it comes up; none when the controller no
+  // longer tells.
+  std::function<std::optional<DataCall>()> look;
+  if (settings.asService) {
+    dial->add(kDialScriptKey, script);
+    const bool started = d.onDeviceThread([&d, dial] {
+      if (d.line == nullptr) throw Failure(FailureKind::kNoModem, kWentAway);
+      d.line->setPppConfigraion(dial->value());
+      const bool ok = d.line->pppConnectonStart();
+      if (ok) d.dialedAsService = true;
+      // The dialer keeps the settings for a later start: from now on they
+      // hold no password.
+      dial->wipePassword();
+      d.line->setPppConfigraion(dial->value());
+      return ok;
     });
-    if (seen.mine) return seen.reading;
-    Reference ref;
-    if (ref.opened() != 0) return std::nullopt;
-    return readCall(ref.get());
-  };
+    if (!started) throw Failure(FailureKind::kModem, kServiceDidNotStart);
+    look = [&d, &serviceCall]() -> std::optional<DataCall> { return d.onDeviceThread(serviceCall); };
+  } else {
+    const std::optional<int> dialed = d.onDeviceThread([&d, dial, script]() -> std::optional<int> {
+      if (d.line == nullptr) return std::nullopt;
+      d.line->PPPInit(script, dial->value());
+      const int result = d.line->createPppConnect();
+      d.dialedHere = result == 0;
+      // The transport keeps the settings for a later dial: from now on they
+      // hold no password.
+      dial->wipePassword();
+      d.line->PPPInit(script, dial->value());
+      return result;
+    });
+    if (!dialed) throw Failure(FailureKind::kNoModem, kWentAway);
+    if (*dialed == ECONNREFUSED) throw unreachable(*dialed);
+    if (*dialed != 0) throw Failure(FailureKind::kModem, "the controller refused the call: " + resultText(*dialed));
+
+    // The call as the transport that dialed it sees it, while that
+    // connection lasts (`mine`); else on a reference of its own.
+    look = [&d, &service]() -> std::optional<DataCall> {
+      struct Seen {
+        bool mine = false;
+        std::optional<Reading> reading;
+      };
+      const Seen seen = d.onDeviceThread([&d]() -> Seen {
+        if (d.line == nullptr || !d.dialedHere) return {};
+        SerialManager& line = *d.line;
+        ppp_status* status = nullptr;
+        const int result = line.getPppConnectStatus(&status);
+        return {true, readingOf(result, status, [&line](void** value, uint32_t* length) {
+                  return line.getPppOption(value, length);
+                })};
+      });
+      std::optional<Reading> reading = seen.reading;
+      if (!seen.mine) {
+        Reference ref;
+        if (ref.opened() != 0) return std::nullopt;
+        reading = readCall(ref.get(), nameOf(service));
+      }
+      if (!reading) return std::nullopt;
+      return callOf(*reading);
+    };
+  }
+
   const double limit = kComeUpSeconds * d.target.timeScale;
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  // A service shows idle until its start reaches the controller: only idle
+  // after it has begun is a failure.
+  bool begun = false;
   for (;;) {
-    const std::optional<Reading> now = current();
+    const std::optional<DataCall> now = look();
     if (!now) throw Failure(FailureKind::kModem, kControllerGone);
-    if (now->status.phase == PPP_PHASE_RUNNING) return callOf(*now);
-    if (now->status.phase == PPP_PHASE_IDLE) {
-      throw Failure(FailureKind::kModem, "the data call failed: " + nameOf(kCauses, now->status.lastCause));
+    if (now->phase == kPhases[PPP_PHASE_RUNNING]) return *now;
+    if (now->phase != kPhases[PPP_PHASE_IDLE]) {
+      begun = true;
+    } else if (!settings.asService) {
+      throw Failure(FailureKind::kModem, "the data call failed: " + now->lastCause);
+    } else if (begun) {
+      throw Failure(FailureKind::kModem, kServiceCallFailed);
     }
     if (Clock::now() >= until) {
       // A call that may still come up later is not left behind unseen.
@@ -371,10 +511,28 @@ DataCall ModemClient::connectData(const DataCallSettings& settings) {
 
 void ModemClient::disconnectData() {
   Impl& d = *impl_;
+  // A call this process dialed as the service is ended as the service.
+  const std::optional<bool> asService = d.onDeviceThread([&d]() -> std::optional<bool> {
+    if (!d.dialedAsService) return std::nullopt;
+    if (d.line == nullptr) throw Failure(FailureKind::kNoModem, kWentAway);
+    if (serviceCallOf(d.line->getPppSCDialStatus()).phase == kPhases[PPP_PHASE_IDLE]) {
+      d.dialedAsService = false;
+      throw Failure(FailureKind::kModem, kNoCall);
+    }
+    const bool stopped = d.line->pppConnectonStop();
+    if (stopped) d.dialedAsService = false;
+    return stopped;
+  });
+  if (asService) {
+    if (!*asService) throw Failure(FailureKind::kModem, kServiceDidNotStop);
+    return;
+  }
+
+  const std::optional<std::string> service = d.modemService();
   Reference ref;
   if (ref.opened() != 0) throw unreachable(ref.opened());
   // Asked first, so that a hang-up of nothing is told plainly.
-  const auto call = readCall(ref.get());
+  const auto call = readCall(ref.get(), nameOf(service));
   if (call && call->status.phase == PPP_PHASE_IDLE) throw Failure(FailureKind::kModem, kNoCall);
   const std::optional<int> own = d.onDeviceThread([&d]() -> std::optional<int> {
     if (d.line == nullptr || !d.dialedHere) return std::nullopt;
@@ -383,15 +541,33 @@ void ModemClient::disconnectData() {
     return result;
   });
   // A call an earlier process dialed is ended on a reference of our own.
-  const int result = own ? *own : PPPDisconnect(ref.get(), nullptr);
+  const int result = own ? *own : PPPDisconnect(ref.get(), nameOf(service));
   if (result == ENOTCONN) throw Failure(FailureKind::kModem, kNoCall);
   if (result != 0) throw Failure(FailureKind::kModem, "the controller could not end the call: " + resultText(result));
 }
 
 std::optional<DataCall> ModemClient::dataCall() {
+  Impl& d = *impl_;
+  struct Seen {
+    std::optional<DataCall> asService;  // when this process dialed the service
+    std::optional<std::string> service;
+  };
+  Seen seen;
+  try {
+    seen = d.onDeviceThread([&d]() -> Seen {
+      if (d.line == nullptr) return {};
+      if (d.dialedAsService) return {serviceCallOf(d.line->getPppSCDialStatus()), std::nullopt};
+      const std::string* path = d.line->modemBSDPath();
+      if (path == nullptr) return {};
+      return {std::nullopt, SCPreferencesTools::sharedSCPreferencesTools()->getServiceIDOfBSDName(*path)};
+    });
+  } catch (const Failure&) {
+    // No connection now: the controller still tells.
+  }
+  if (seen.asService) return seen.asService;
   Reference ref;
   if (ref.opened() != 0) return std::nullopt;
-  const auto call = readCall(ref.get());
+  const auto call = readCall(ref.get(), nameOf(seen.service));
   if (!call) return std::nullopt;
   return callOf(*call);
 }

@@ -56,7 +56,7 @@ ModemClient::Impl::Impl(const Target& t) : target(t), session(sender, t.timeScal
       const std::string why = simulator->error();
       throw Failure(FailureKind::kNoModem, "the simulator could not start: " + why);
     }
-    startSimController(options.runDir);
+    startSimController(options.runDir, simulator->portPath(sim::PortRole::kModem));
   } else if (target.kind == Target::Kind::kPort) {
     const int fd = ::open(target.port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd == -1) throw Failure(FailureKind::kNoModem, "no modem at " + target.port + ": " + std::strerror(errno));

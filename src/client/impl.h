@@ -74,11 +74,16 @@ struct ModemClient::Impl {
   // ---- data_call.cpp: the simulated modem's own PPP controller, which
   // serves this process while the client lives
   struct SimController;
-  void startSimController(const std::string& runDir);
+  // `modemPort` is the one its preferences keep a dial-up service for.
+  void startSimController(const std::string& runDir, const std::string& modemPort);
   // Runs the task on the device thread, which alone touches `line`, and
   // gives back its result.
   template <class Task>
   auto onDeviceThread(Task task) -> decltype(task());
+  // The network service the preferences keep for the modem port, which the
+  // transport's dial names to the controller, and so must every request
+  // about that call; none without one, or without a connection.
+  std::optional<std::string> modemService();
 
   // ---- requests
   Session::Result send(const AtRequest& req) { return requests.send(req); }
@@ -108,6 +113,10 @@ struct ModemClient::Impl {
   // Device thread only: `line` holds the controller reference of a data call
   // it dialed; a new connection's transport holds none.
   bool dialedHere = false;
+  // Device thread only: this process started the modem port's network
+  // service. The dialer is the process's, not the transport's, so a new
+  // connection still reaches the call.
+  bool dialedAsService = false;
   // A shared_ptr, so that files that never see its type can still let it go.
   std::shared_ptr<SimController> simController;
 

@@ -142,15 +142,20 @@ struct DataCallSettings {
   std::string user;
   std::string password;
   int mtu = 0;  // 0: pppd's own
+  // Dialed as the network service the system's preferences keep for the
+  // modem port, rather than straight through the controller.
+  bool asService = false;
 };
 
-// A data call as the PPP controller tells it.
+// A data call as the PPP controller, or the network service, tells it.
 struct DataCall {
+  std::string way;        // dialed through the "controller", or as the network "service"
   std::string phase;      // "idle", "connecting", "running", "disconnecting"
   std::string lastCause;  // why the last one ended: "none", "hang-up", "connect failed", ...
   std::string localAddress;  // while it runs
   uint32_t connectTime = 0;  // seconds since the epoch when it came up; 0 while it is not up
   uint32_t inBytes = 0, outBytes = 0;
+  double upSeconds = 0;  // a service's call: how long it has been up, as the service tells it
 };
 
 // Something the modem or the device did, for watch.
@@ -220,11 +225,14 @@ class ModemClient {
   // as context 1 first when one is given, then the dial; returns once the
   // link is up, with its address. A simulated modem has a controller of its
   // own in this process, and its call ends when the client goes; a real
-  // modem's call stays up under the system's controller.
+  // modem's call stays up under the system's controller. With asService the
+  // modem port's network service is started instead; the simulator's
+  // preferences keep one for its port.
   DataCall connectData(const DataCallSettings& settings);
   // Ends the data call, also one that an earlier process dialed.
   void disconnectData();
-  // The controller's data call; none when no controller answers.
+  // The service's call when this process dialed one, else the controller's;
+  // none when no controller answers.
   std::optional<DataCall> dataCall();
 
   // The simulator, when the target is kSim (tests and kovractl's events).

@@ -20,6 +20,8 @@
 #include "client/modem_client.h"
 #include "kovra/hostfw.h"
 #include "kovra/ppp_client.h"
+#include "platform/preferences.h"
+#include "platform/preferences_memory.h"
 #include "platform/registry_memory.h"
 #include "sim/simulator.h"
 
@@ -449,6 +451,50 @@ TEST_F(ModemClientTest, DataCallSetsTheApnComesUpAndHangsUp) {
   EXPECT_EQ(why, "no data call is up");
 }
 
+// The same call dialed as the network service the simulator's preferences
+// keep for its modem port: the status the service tells, the password never
+// in pppd's arguments, the hang-up; then preferences without the service.
+TEST_F(ModemClientTest, DataCallAsTheModemPortsNetworkService) {
+  ModemClient& c = start();
+  DataCallSettings settings;
+  settings.user = "web";
+  settings.password = kPassword;
+  settings.asService = true;
+  const DataCall up = c.connectData(settings);
+  EXPECT_EQ(up.way, "service");
+  EXPECT_EQ(up.phase, "running");
+  EXPECT_EQ(up.localAddress, "10.64.64.64");
+  EXPECT_GE(up.upSeconds, 0.0);
+  EXPECT_NE(up.connectTime, 0u);
+  std::ifstream in(c.device().modemPort + ".invocation");
+  const std::string invocation((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(invocation.find("password-bytes " + std::to_string(std::strlen(kPassword))), std::string::npos)
+      << invocation;
+  EXPECT_EQ(invocation.find(kPassword), std::string::npos);
+
+  const auto shown = c.dataCall();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->way, "service");
+  EXPECT_EQ(shown->phase, "running");
+  EXPECT_EQ(shown->localAddress, "10.64.64.64");
+  std::string why;
+  EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
+  EXPECT_NE(why.find("up already"), std::string::npos) << why;
+
+  c.disconnectData();
+  const auto down = c.dataCall();
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->phase, "idle");
+  EXPECT_EQ(failureOf([&] { c.disconnectData(); }, &why), FailureKind::kModem);
+  EXPECT_EQ(why, "no data call is up");
+
+  // The client puts the system's preferences back when it goes.
+  kovra::usePreferences(std::make_shared<kovra::MemoryPreferences>());
+  EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
+  EXPECT_EQ(why, "the modem port has no network service in the preferences");
+  EXPECT_EQ(c.dataCall()->phase, "idle");
+}
+
 // Calls that another client of the controller dialed or ended, as an
 // earlier or a later kovractl run does: the client sees them and ends them.
 TEST_F(ModemClientTest, DataCallsOfOtherClientsOfTheController) {
@@ -463,12 +509,15 @@ TEST_F(ModemClientTest, DataCallsOfOtherClientsOfTheController) {
   };
   uint32_t ref = 0;
   ASSERT_EQ(PPPInit(&ref), 0);  // the settings name the client's controller
+  // The service the simulator's preferences keep for its modem port, which
+  // every kovractl run's dial names.
+  const char* const service = "kovra-sim-modem";
   const std::string port = c.device().modemPort;
   const std::string number = "*99#", script = "KVR USB MODEM";
-  ASSERT_EQ(PPPSetOption(ref, nullptr, PPP_OPT_DEV_NAME, port.data(), static_cast<uint32_t>(port.size())), 0);
-  ASSERT_EQ(PPPSetOption(ref, nullptr, PPP_OPT_REMOTEADDR, number.data(), static_cast<uint32_t>(number.size())), 0);
-  ASSERT_EQ(PPPSetOption(ref, nullptr, PPP_OPT_CONN_SCRIPT, script.data(), static_cast<uint32_t>(script.size())), 0);
-  ASSERT_EQ(PPPConnect(ref, nullptr), 0);
+  ASSERT_EQ(PPPSetOption(ref, service, PPP_OPT_DEV_NAME, port.data(), static_cast<uint32_t>(port.size())), 0);
+  ASSERT_EQ(PPPSetOption(ref, service, PPP_OPT_REMOTEADDR, number.data(), static_cast<uint32_t>(number.size())), 0);
+  ASSERT_EQ(PPPSetOption(ref, service, PPP_OPT_CONN_SCRIPT, script.data(), static_cast<uint32_t>(script.size())), 0);
+  ASSERT_EQ(PPPConnect(ref, service), 0);
   const auto theirs = waitForPhase("running");
   ASSERT_TRUE(theirs.has_value());
   EXPECT_EQ(theirs->phase, "running");
@@ -477,7 +526,7 @@ TEST_F(ModemClientTest, DataCallsOfOtherClientsOfTheController) {
   EXPECT_EQ(c.dataCall()->lastCause, "hang-up");
 
   ASSERT_EQ(c.connectData({}).phase, "running");
-  EXPECT_EQ(PPPDisconnect(ref, nullptr), 0);
+  EXPECT_EQ(PPPDisconnect(ref, service), 0);
   PPPDispose(ref);
   EXPECT_EQ(waitForPhase("idle")->phase, "idle");
   // Its transport's call is gone; the client dials again.

@@ -507,6 +507,26 @@ TEST_F(KovractlTest, DataCallsInBothForms) {
   }
 }
 
+// The call dialed as the network service the simulator's preferences keep
+// for its modem port, in both forms.
+TEST_F(KovractlTest, DataCallAsTheNetworkService) {
+  const std::vector<std::string> dial = {"connect", "--service", "--for", "1"};
+  const Ran human = ctl(dial);
+  EXPECT_EQ(human.status, 0) << human.err;
+  for (const char* text : {"data call:", "running", "network service", "local address:  10.64.64.64",
+                           "data call ended"}) {
+    EXPECT_NE(human.out.find(text), std::string::npos) << text << " in\n" << human.out;
+  }
+  std::vector<std::string> json = dial;
+  json.insert(json.begin(), "--json");
+  const Ran scripted = ctl(json);
+  EXPECT_EQ(scripted.status, 0) << scripted.err;
+  const Json call = parse(scripted.out)["dataCall"];
+  EXPECT_EQ(call["phase"], "running");
+  EXPECT_EQ(call["localAddress"], "10.64.64.64");
+  EXPECT_TRUE(call["connectTime"].is_string()) << call.dump();
+}
+
 // Events scheduled on the simulator reach watch in order, across an unplug.
 TEST_F(KovractlTest, WatchShowsScheduledEvents) {
   const std::vector<std::string> events = {

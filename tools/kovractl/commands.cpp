@@ -173,6 +173,7 @@ void connect(Context& c, const ConnectOptions& o) {
   settings.number = o.number;
   settings.user = o.user;
   settings.mtu = o.mtu;
+  settings.asService = o.asService;
   const Wiped wiped(settings.password);
   // The password comes from the environment, never the command line, where
   // every user of the machine could read it.

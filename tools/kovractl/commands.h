@@ -49,6 +49,7 @@ struct ConnectOptions {
   std::string passwordVariable;  // the environment variable that holds the password; empty for none
   int mtu = 0;
   double holdSeconds = 0;  // above 0: hang up after this long
+  bool asService = false;  // as the modem port's network service
 };
 
 // A data call; it stays up after the run unless holdSeconds is given (or

@@ -172,6 +172,8 @@ void addCommands(CLI::App& app, Settings& s, Command* chosen) {
                       "the environment variable that holds the password (never the password itself)");
   connect->add_option("--mtu", s.connect.mtu, "the link's MTU and MRU (0: pppd's own)")->check(CLI::Range(0, 65535));
   connect->add_option("--for", s.connect.holdSeconds, "hang up after this many seconds")->check(CLI::PositiveNumber);
+  connect->add_flag("--service", s.connect.asService,
+                    "dial as the network service the system's preferences keep for the modem port");
   leaf(&app, "disconnect", "End the data call, also one an earlier run started", kovractl::commands::disconnect);
 
   leaf(&app, "at", "Send a raw command line and show what the engine made of the answer",

@@ -27,6 +27,7 @@ constexpr const char* kUtf8Bars[kMaxBars] = {"▁", "▂", "▄", "▆", "█"};
 constexpr const char* kUtf8NoBar = "·";
 constexpr const char* kIdle = "idle";
 constexpr const char* kRunning = "running";
+constexpr const char* kServiceWay = "service";
 constexpr const char* kNoCause = "none";
 constexpr const char* kReplyHint = "The network asks for a reply: give it after the code (kovractl ussd CODE REPLY)";
 
@@ -545,6 +546,7 @@ void Output::event(const Event& e) {
 void Output::dataCall(const DataCall& call) {
   if (json_) return document({{"dataCall", dataCallJson(call)}});
   std::vector<std::pair<std::string, std::string>> lines = {{"data call", call.phase}};
+  if (call.way == kServiceWay) lines.emplace_back("dialed as", "the modem port's network service");
   if (!call.localAddress.empty()) lines.emplace_back("local address", call.localAddress);
   if (call.connectTime != 0) lines.emplace_back("since", timeText(call.connectTime, false));
   keyValues(lines);
