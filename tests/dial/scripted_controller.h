@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kovra/hostfw.h"
+#include "kovra/ppp_client.h"
 
 namespace kovra::test {
 
@@ -254,6 +255,23 @@ class ScriptedController {
   std::vector<ControllerRequest> requests_;
   std::vector<bool> closed_;
 };
+
+
+// What one request carried, for comparing whole sequences: an option
+// request's option code and value, any other request's data.
+struct Sent {
+  uint16_t code;
+  uint32_t option;
+  std::string value;
+  bool operator==(const Sent&) const = default;
+};
+inline void PrintTo(const Sent& s, std::ostream* os) {
+  *os << "{code " << s.code << ", option " << s.option << ", " << ::testing::PrintToString(s.value) << "}";
+}
+inline Sent option(uint32_t code, std::string value) { return {PPP_SETOPTION, code, std::move(value)}; }
+inline Sent option(uint32_t code, uint32_t value) { return option(code, u32Bytes(value)); }
+inline const Sent kConnect{PPP_CONNECT, 0, ""};
+inline const Sent kDisconnect{PPP_DISCONNECT, 0, ""};
 
 }  // namespace kovra::test
 

@@ -29,22 +29,13 @@ using kovra::test::ControllerReply;
 using kovra::test::ControllerRequest;
 using kovra::test::ScriptedController;
 using kovra::test::u32Bytes;
+using kovra::test::Sent;
+using kovra::test::kConnect;
+using kovra::test::kDisconnect;
+using kovra::test::option;
 
 constexpr const char* kPassword = "pw-Zq81-secret";
 
-struct Sent {
-  uint16_t code;
-  uint32_t option;
-  std::string value;
-  bool operator==(const Sent&) const = default;
-};
-void PrintTo(const Sent& s, std::ostream* os) {
-  *os << "{code " << s.code << ", option " << s.option << ", " << ::testing::PrintToString(s.value) << "}";
-}
-Sent option(uint32_t code, std::string value) { return {PPP_SETOPTION, code, std::move(value)}; }
-Sent option(uint32_t code, uint32_t value) { return option(code, u32Bytes(value)); }
-const Sent kConnect{PPP_CONNECT, 0, ""};
-const Sent kDisconnect{PPP_DISCONNECT, 0, ""};
 
 std::string statusBytes(uint32_t phase, uint32_t connectTime, uint32_t in, uint32_t out) {
   const ppp_status status{phase, PPP_CAUSE_NONE, connectTime, in, out, 0, 0, 0, 0};

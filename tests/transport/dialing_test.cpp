@@ -43,6 +43,9 @@ using kovra::test::ControllerReply;
 using kovra::test::ControllerRequest;
 using kovra::test::ScriptedController;
 using kovra::test::u32Bytes;
+using kovra::test::Sent;
+using kovra::test::kConnect;
+using kovra::test::option;
 using Texts = std::vector<std::string>;
 
 constexpr const char* kModemPath = "/dev/cu.KVRUSBModem_7";
@@ -54,21 +57,6 @@ constexpr const char* kPassword = "pw-Zq81-secret";
 constexpr uint16_t kHasServiceID = 0x8000;
 constexpr uint32_t kNoServiceLink = 0xFFFFFFFF;
 constexpr uint32_t kAllAlerts = 0xFFFFFFFF;
-
-// What one request carried, for comparing whole sequences: an option
-// request's option code and value, any other request's data.
-struct Sent {
-  uint16_t code;
-  uint32_t option;
-  std::string value;
-  bool operator==(const Sent&) const = default;
-};
-void PrintTo(const Sent& s, std::ostream* os) {
-  *os << "{code " << s.code << ", option " << s.option << ", " << ::testing::PrintToString(s.value) << "}";
-}
-Sent option(uint32_t code, std::string value) { return {PPP_SETOPTION, code, std::move(value)}; }
-Sent option(uint32_t code, uint32_t value) { return option(code, u32Bytes(value)); }
-const Sent kConnect{PPP_CONNECT, 0, ""};
 
 std::vector<Sent> sentBy(const std::vector<ControllerRequest>& requests) {
   std::vector<Sent> out;
