@@ -407,6 +407,16 @@ TEST_F(ModemClientTest, WatchGoesOnThroughUnplugAndReplug) {
 
 // ------------------------------------------------------------ data calls
 
+// pppd was handed the password through its pipe, never in its arguments or
+// its environment (the stand-in pppd leaves what it was given beside the port).
+void expectPasswordOnlyThroughItsPipe(ModemClient& c) {
+  std::ifstream in(c.device().modemPort + ".invocation");
+  const std::string invocation((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(invocation.find("password-bytes " + std::to_string(std::strlen(kPassword))), std::string::npos)
+      << invocation;
+  EXPECT_EQ(invocation.find(kPassword), std::string::npos);
+}
+
 // The APN on the AT port, the dial through the simulator's own controller
 // and the stand-in pppd, whose chat dials the modem port, and the hang-up.
 TEST_F(ModemClientTest, DataCallSetsTheApnComesUpAndHangsUp) {
@@ -425,13 +435,7 @@ TEST_F(ModemClientTest, DataCallSetsTheApnComesUpAndHangsUp) {
   EXPECT_NE(up.connectTime, 0u);
   EXPECT_NE(c.at("AT+CGDCONT?").response.find("+CGDCONT: 1,\"IP\",\"kovra.test\""), std::string::npos);
 
-  // pppd was handed the password through its pipe, never in its arguments
-  // or its environment.
-  std::ifstream in(c.device().modemPort + ".invocation");
-  const std::string invocation((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(invocation.find("password-bytes " + std::to_string(std::strlen(kPassword))), std::string::npos)
-      << invocation;
-  EXPECT_EQ(invocation.find(kPassword), std::string::npos);
+  expectPasswordOnlyThroughItsPipe(c);
 
   const auto shown = c.dataCall();
   ASSERT_TRUE(shown.has_value());
@@ -466,11 +470,7 @@ TEST_F(ModemClientTest, DataCallAsTheModemPortsNetworkService) {
   EXPECT_EQ(up.localAddress, "10.64.64.64");
   EXPECT_GE(up.upSeconds, 0.0);
   EXPECT_NE(up.connectTime, 0u);
-  std::ifstream in(c.device().modemPort + ".invocation");
-  const std::string invocation((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(invocation.find("password-bytes " + std::to_string(std::strlen(kPassword))), std::string::npos)
-      << invocation;
-  EXPECT_EQ(invocation.find(kPassword), std::string::npos);
+  expectPasswordOnlyThroughItsPipe(c);
 
   const auto shown = c.dataCall();
   ASSERT_TRUE(shown.has_value());
