@@ -12,6 +12,7 @@
 #include "client/errors.h"
 #include "client/impl.h"
 #include "client/requests.h"
+#include "hostfw/temp_folder.h"
 #include "kovra/usb_devices.h"
 #include "platform/registry.h"
 
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kAtPortName = "at.0";
-constexpr const char* kTempDirPattern = "/tmp/kovractl-sim-XXXXXX";
+constexpr const char* kTempDirName = "kovractl-sim";
 constexpr const char* kNothingFound =
     "no modem found: plug a modem in, or use --sim to try the built-in simulator, or --port PATH for a serial modem";
 constexpr const char* kWentAway = "the modem went away";
@@ -42,8 +43,8 @@ ModemClient::Impl::Impl(const Target& t) : target(t), session(sender, t.timeScal
   if (target.kind == Target::Kind::kSim) {
     sim::SimulatorOptions options = target.sim;
     if (options.runDir.empty()) {
-      std::string dir = kTempDirPattern;
-      if (mkdtemp(dir.data()) == nullptr) {
+      const std::string dir = makeTemporaryFolder(kTempDirName);
+      if (dir.empty()) {
         throw Failure(FailureKind::kNoModem, std::string("cannot make the simulator's directory: ") + std::strerror(errno));
       }
       tempDir = dir;

@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include "client/modem_client.h"
+#include "hostfw/temp_folder.h"
 #include "commands.h"
 #include "events.h"
 #include "output.h"
@@ -223,12 +224,10 @@ void addGlobalOptions(CLI::App& app, Settings& s) {
 class RunFolder {
  public:
   RunFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kovractl-sim-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    path_ = kovra::makeTemporaryFolder("kovractl-sim");
+    if (path_.empty()) {
       throw Failure(FailureKind::kNoModem, std::string("cannot make a folder for the simulator: ") + std::strerror(errno));
     }
-    path_ = pattern;
     kovractl::removeOnInterrupt(path_);
   }
   ~RunFolder() {
