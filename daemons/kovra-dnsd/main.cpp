@@ -13,6 +13,7 @@
 #include "kovra/dns_setting.h"
 #include "kovra/hostfw.h"
 #include "listener.h"
+#include "platform/dynamic_store_linux.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ int main(int argc, char** argv) {
   }
   if (preferences.empty()) preferences = setting("SystemConfiguration", "PreferencesPath");
   if (!preferences.empty()) config.preferencesPath = preferences;
-  if (const std::string dir = setting("SystemConfiguration", "DynamicStorePath"); !dir.empty()) {
-    config.dynamicStoreDir = dir;
-  }
+  config.dynamicStoreDir = kovra::LinuxDynamicStore::directory();
   if (!resolvDir.empty()) {
     config.resolver.fragmentDir = resolvDir;
     config.resolver.tryResolved = false;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "atomic_file.h"
+#include "hostfw/atomic_file.h"
 
 namespace kovra::dnsd {
 

@@ -11,7 +11,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include "atomic_file.h"
+#include "hostfw/atomic_file.h"
 
 namespace kovra::dnsd {
 namespace {

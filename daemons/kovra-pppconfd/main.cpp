@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "kovra/hostfw.h"
+#include "dial/controller_socket.h"
 #include "platform/dynamic_store_linux.h"
 #include "server.h"
 
@@ -47,19 +48,8 @@ int main(int argc, char** argv) {
   config.controller.pppdPath = pppd;
   config.controller.chatDir = chatDir;
   config.controller.stateDir = stateDir;
-  if (stateDir.empty()) {
-    const kovra::Value setting =
-        kovra::ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey("SystemConfiguration", "DynamicStorePath");
-    config.controller.stateDir = setting.is_string() && !setting.get<std::string>().empty() ? setting.get<std::string>()
-                                                                                            : kovra::kDefaultDynamicStorePath;
-  }
-  if (!socketPath.empty()) {
-    config.socketPath = socketPath;
-  } else if (const kovra::Value setting =
-                 kovra::ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey("PPP", "ControllerSocket");
-             setting.is_string() && !setting.get<std::string>().empty()) {
-    config.socketPath = setting.get<std::string>();
-  }
+  if (stateDir.empty()) config.controller.stateDir = kovra::LinuxDynamicStore::directory();
+  config.socketPath = !socketPath.empty() ? socketPath : kovra::dial::controllerSocketPath();
   if (!user.empty()) {
     config.access.user = lookUpUser(user);
     if (!config.access.user) {

@@ -21,6 +21,8 @@
 
 #include "client/impl.h"
 #include "client/requests.h"
+#include "dial/controller_socket.h"
+#include "dial/dial_sequence.h"
 #include "kovra/dialing.h"
 #include "kovra/hostfw.h"
 #include "kovra/ppp_client.h"
@@ -37,17 +39,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kPppModule = "PPP";
-constexpr const char* kSocketKey = "ControllerSocket";
 constexpr const char* kSocketName = "pppconfd";  // in the simulator's run folder
 constexpr const char* kTraceLine = "kovra-pppconfd: %s\n";
 
-// The dial-up settings the transport reads.
-constexpr const char* kTelNumberKey = "TelNumber";
-constexpr const char* kUserNameKey = "UserName";
-constexpr const char* kPasswordKey = "Password";
-constexpr const char* kPppFlagKey = "pppFlag";
-constexpr const char* kMtuSizeKey = "mtuSize";
 constexpr int kAnyAuthentication = 0;
 
 // The simulator's dial-up service in its preferences.
@@ -93,16 +87,10 @@ std::string nameOf(const char* const (&names)[N], uint32_t value) {
   return value < N ? names[value] : std::to_string(value);
 }
 
-std::string controllerPath() {
-  const Value setting = ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey(kPppModule, kSocketKey);
-  if (setting.is_string() && !setting.get_ref<const std::string&>().empty()) return setting.get<std::string>();
-  return KOVRA_PPP_CONTROLLER_SOCKET;
-}
-
 // PPPInit's error as the user reads it: nothing listens (no controller), or
 // something that listens would not take us.
 Failure unreachable(int error) {
-  const std::string path = controllerPath();
+  const std::string path = dial::controllerSocketPath();
   if (error == ENOENT || error == ECONNREFUSED) {
     return Failure(FailureKind::kNoModem, "no PPP controller at " + path + ": " + std::strerror(error));
   }
@@ -265,8 +253,8 @@ Value simPreferences(const std::string& modemPort) {
 class DialSettings {
  public:
   explicit DialSettings(const DataCallSettings& s)
-      : value_{{kTelNumberKey, s.number}, {kUserNameKey, s.user}, {kPppFlagKey, kAnyAuthentication},
-               {kMtuSizeKey, s.mtu}, {kPasswordKey, std::string()}} {
+      : value_{{dial::kTelNumberKey, s.number}, {dial::kUserNameKey, s.user}, {dial::kPppFlagKey, kAnyAuthentication},
+               {dial::kMtuSizeKey, s.mtu}, {dial::kPasswordKey, std::string()}} {
     password().assign(s.password);  // made in place, not through a temporary
   }
   ~DialSettings() { wipePassword(); }
@@ -281,7 +269,7 @@ class DialSettings {
   }
 
  private:
-  std::string& password() { return value_[kPasswordKey].get_ref<std::string&>(); }
+  std::string& password() { return value_[dial::kPasswordKey].get_ref<std::string&>(); }
   Value value_;
 };
 
@@ -310,8 +298,8 @@ ModemClient::Impl::SimController::SimController(const std::string& runDir, const
   // Every dial of this process goes here, also when this controller could
   // not start: the system's would run the real pppd on the simulator's port.
   Value merged = savedSettings;
-  if (!merged[kPppModule].is_object()) merged[kPppModule] = Value::object();
-  merged[kPppModule][kSocketKey] = socket;
+  if (!merged[dial::kPppSettingsModule].is_object()) merged[dial::kPppSettingsModule] = Value::object();
+  merged[dial::kPppSettingsModule][dial::kControllerSocketKey] = socket;
   ConfigManager::sharedConfigManager()->setSettings(std::move(merged));
 
   pppconfd::ServerConfig config;

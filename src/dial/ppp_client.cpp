@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "dial/controller_socket.h"
 #include "kovra/hostfw.h"
 
 namespace {
@@ -56,15 +57,6 @@ void reportFailure(uint32_t code, int status) {
     if (request.code == code) name = request.name;
   }
   std::fprintf(stderr, kRequestFailed, name, status);
-}
-
-// The settings may name another socket, so that tests and unprivileged users
-// can run a controller of their own.
-std::string controllerSocketPath() {
-  const kovra::Value setting =
-      kovra::ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey("PPP", "ControllerSocket");
-  if (setting.is_string() && !setting.get_ref<const std::string&>().empty()) return setting.get<std::string>();
-  return KOVRA_PPP_CONTROLLER_SOCKET;
 }
 
 // 0 when all n bytes went out, else the error number, after its line.
@@ -197,7 +189,7 @@ int PPPExec(uint32_t ref, const char* serviceID, uint32_t cmd, const void* data,
 
 int PPPInit(uint32_t* ref) {
   if (ref == nullptr) return EINVAL;
-  const std::string path = controllerSocketPath();
+  const std::string path = kovra::dial::controllerSocketPath();
   if (path.size() >= kPathField) return ENAMETOOLONG;
   // A NUL inside would make an abstract address or a shorter path.
   if (path.find('\0') != std::string::npos) return EINVAL;
@@ -292,3 +284,12 @@ int PPPStatus(uint32_t ref, const char* serviceID, struct ppp_status** status) {
 }
 
 }  // extern "C"
+
+// The settings may name another socket, so that tests and unprivileged users
+// can run a controller of their own.
+std::string kovra::dial::controllerSocketPath() {
+  const kovra::Value setting =
+      kovra::ConfigManager::sharedConfigManager()->getConfigurationByModuleAndKey(kPppSettingsModule, kControllerSocketKey);
+  if (setting.is_string() && !setting.get_ref<const std::string&>().empty()) return setting.get<std::string>();
+  return KOVRA_PPP_CONTROLLER_SOCKET;
+}

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "hostfw/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
-namespace kovra::dnsd {
+#include "hostfw/temp_folder.h"
+
+namespace kovra {
 namespace {
 
 std::string folderOf(const std::string& path) {
@@ -39,7 +41,7 @@ bool replaceFile(const std::string& path, const std::string& text, mode_t newMod
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // A dot name, so that a folder of fragments read by pattern passes over it.
-  std::string temporary = folder + "/." + name + ".XXXXXX";
+  std::string temporary = uniqueNamePattern(folder + "/." + name + ".");
   std::vector<char> pattern(temporary.begin(), temporary.end());
   pattern.push_back('\0');
   const int fd = ::mkstemp(pattern.data());
@@ -100,4 +102,4 @@ std::optional<std::string> readFile(const std::string& path) {
   return text;
 }
 
-}  // namespace kovra::dnsd
+}  // namespace kovra

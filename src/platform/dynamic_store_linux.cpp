@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "hostfw/atomic_file.h"
 #include "platform/preferences_json.h"
 
 namespace kovra {
@@ -47,27 +48,6 @@ class FileConnection : public DynamicStoreConnection {
   std::string dir_;
 };
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-// The rename is on disk only once the folder is.
-void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string LinuxDynamicStore::directory() {
@@ -89,24 +69,10 @@ std::string serviceStatePath(const std::string& dir, const std::string& serviceI
 bool writeServiceState(const std::string& dir, const std::string& serviceId, const Value& state) {
   const std::string path = serviceStatePath(dir, serviceId);
   if (path.empty() || !state.is_object()) return false;
-  // A leading dot: no valid identifier starts with one, so a reader never
-  // takes the temporary file for a service.
-  std::string temp = dir + "/." + serviceId + ".json.XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  temp.assign(name.data());
-  const std::string text = state.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
-  bool ok = ::fchmod(fd, kStateFileMode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  syncDirectory(dir);
-  return true;
+  // The temporary file has a leading dot: no valid identifier starts with
+  // one, so a reader never takes it for a service.
+  std::string why;
+  return replaceFile(path, state.dump(2, ' ', false, Value::error_handler_t::replace) + "\n", kStateFileMode, &why);
 }
 
 }  // namespace kovra

@@ -11,11 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostfw/atomic_file.h"
 #include "sim/pdu.h"
 
 namespace kovra::sim {
 
 namespace {
+
+// A SIM is the user's own: its file is readable by the user alone.
+constexpr mode_t kStateFileMode = 0600;
 
 using nlohmann::json;
 
@@ -142,19 +146,8 @@ bool saveSimState(const std::string& path, const SimState& state) {
   std::error_code ec;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << formatSimState(state);
-    if (!out.flush()) return false;
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  std::string why;
+  return replaceFile(path, formatSimState(state), kStateFileMode, &why);
 }
 
 }  // namespace kovra::sim
