@@ -35,10 +35,12 @@ ResolvedAddress binaryAddress(const std::string& text) {
 // True when the servers went to resolved; false, with *why empty, when
 // resolved does not run (or there is no system bus to ask), so that the
 // fragment serves instead.
-bool setResolvedLink(const std::string& interface, const std::vector<std::string>& servers, std::string* why) {
+bool setResolvedLink(const std::string& busAddress, const std::string& interface,
+                     const std::vector<std::string>& servers, std::string* why) {
   std::unique_ptr<sdbus::IConnection> connection;
   try {
-    connection = sdbus::createSystemBusConnection();
+    connection = busAddress.empty() ? sdbus::createSystemBusConnection()
+                                    : sdbus::createSessionBusConnectionWithAddress(busAddress);
     auto bus = sdbus::createProxy(*connection, kBusName, kBusPath);
     bool running = false;
     bus->callMethod("NameHasOwner")
@@ -111,7 +113,7 @@ bool applyServers(const ResolverConfig& config, const std::string& interface, co
   }
   if (config.tryResolved) {
     why->clear();
-    if (setResolvedLink(interface, request.servers, why)) {
+    if (setResolvedLink(config.resolvedBusAddress, interface, request.servers, why)) {
       *how = "systemd-resolved";
       return true;
     }

@@ -25,6 +25,9 @@ constexpr const char* kDefaultDynamicStoreDir = "/run/kovra/services";
 struct ResolverConfig {
   std::string fragmentDir = kDefaultResolvDir;
   bool tryResolved = true;  // false: fragments only
+  // The bus resolved is asked on; empty: the system bus (another address
+  // serves tests, with a resolved of their own).
+  std::string resolvedBusAddress;
 };
 
 // The interface the service's servers belong to: the live link's interface

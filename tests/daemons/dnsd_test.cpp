@@ -7,18 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <net/if.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,6 +30,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "daemons/running_listener.h"
 #include "dbus/private_bus.h"
 #include "kovra/dns_setting.h"
 #include "kovra/hostfw.h"
@@ -43,52 +44,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using kovra::test::PrivateBus;
-
-// The listener, served by a thread; what became of each signal, in order.
-class RunningListener {
- public:
-  explicit RunningListener(ListenerConfig config) {
-    config.observer = [this](const Outcome& outcome) {
-      std::lock_guard lock(mutex_);
-      outcomes_.push_back(outcome);
-      arrived_.notify_all();
-    };
-    config.log = [this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      logs_.push_back(line);
-    };
-    listener_ = std::make_unique<Listener>(std::move(config));
-    std::string error;
-    opened_ = listener_->open(&error);
-    EXPECT_TRUE(opened_) << error;
-    if (opened_) thread_ = std::thread([this] { EXPECT_TRUE(listener_->run()); });
-  }
-  ~RunningListener() {
-    listener_->requestStop();
-    if (thread_.joinable()) thread_.join();
-  }
-  // The next signal's outcome, or nullopt when none comes in a while.
-  std::optional<Outcome> next(std::chrono::milliseconds patience = 5s) {
-    std::unique_lock lock(mutex_);
-    if (!arrived_.wait_for(lock, patience, [&] { return !outcomes_.empty(); })) return std::nullopt;
-    Outcome outcome = outcomes_.front();
-    outcomes_.pop_front();
-    return outcome;
-  }
-  std::vector<std::string> logs() {
-    std::lock_guard lock(mutex_);
-    return logs_;
-  }
-
- private:
-  std::unique_ptr<Listener> listener_;
-  bool opened_ = false;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<Outcome> outcomes_;
-  std::vector<std::string> logs_;
-};
 
 const char* const kPreferences = R"json({
   "CurrentSet": "/Sets/default",
@@ -275,6 +230,89 @@ TEST_F(DnsdTest, TheLibrarysOverrideAndRestoreGoThroughTheListener) {
   EXPECT_TRUE(outcome->preferencesWritten) << outcome->reason;
   EXPECT_EQ(servers(), Value::array({"192.0.2.1"}));
   useNotificationCenter(nullptr);
+}
+
+// A systemd-resolved of the test's own on the private bus, owning resolved's
+// name: it keeps what SetLinkDNS was given, or refuses it.
+class FakeResolved {
+ public:
+  using Address = sdbus::Struct<int32_t, std::vector<uint8_t>>;
+  FakeResolved(const std::string& address, bool refuse) {
+    connection_ = sdbus::createSessionBusConnectionWithAddress(address);
+    connection_->requestName("org.freedesktop.resolve1");
+    object_ = sdbus::createObject(*connection_, "/org/freedesktop/resolve1");
+    object_->registerMethod("SetLinkDNS")
+        .onInterface("org.freedesktop.resolve1.Manager")
+        .implementedAs([this, refuse](int32_t index, const std::vector<Address>& servers) {
+          if (refuse) throw sdbus::Error("org.freedesktop.resolve1.LinkBusy", "link busy");
+          std::lock_guard lock(mutex_);
+          index_ = index;
+          servers_ = servers;
+        });
+    object_->finishRegistration();
+    connection_->enterEventLoopAsync();
+  }
+  ~FakeResolved() { connection_->leaveEventLoop(); }
+  std::pair<int32_t, std::vector<Address>> given() {
+    std::lock_guard lock(mutex_);
+    return {index_, servers_};
+  }
+
+ private:
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IObject> object_;
+  std::mutex mutex_;
+  int32_t index_ = -1;
+  std::vector<Address> servers_;
+};
+
+TEST_F(DnsdTest, TheServersGoToSystemdResolvedWhenItRuns) {
+  linkUp("modem", "lo");
+  const Value dns = {{"ServerAddresses", {"192.0.2.53", "2001:db8::35"}}};
+  ListenerConfig settings = config();
+  settings.resolver.tryResolved = true;
+  settings.resolver.resolvedBusAddress = bus_->address();
+
+  {
+    SCOPED_TRACE("resolved takes the servers for the link's interface");
+    FakeResolved resolved(bus_->address(), false);
+    RunningListener listener(settings);
+    ASSERT_TRUE(post("modem", dns));
+    const auto outcome = listener.next();
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->applied) << outcome->reason;
+    EXPECT_EQ(outcome->resolver, "systemd-resolved");
+    const auto [index, servers] = resolved.given();
+    EXPECT_EQ(index, static_cast<int32_t>(if_nametoindex("lo")));
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[0].get<0>(), AF_INET);
+    EXPECT_EQ(servers[0].get<1>(), (std::vector<uint8_t>{192, 0, 2, 53}));
+    EXPECT_EQ(servers[1].get<0>(), AF_INET6);
+    EXPECT_EQ(servers[1].get<1>(), (std::vector<uint8_t>{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x35}));
+    EXPECT_TRUE(noFragments());
+  }
+  {
+    SCOPED_TRACE("resolved refuses: the refusal is reported, no fragment stands in");
+    FakeResolved resolved(bus_->address(), true);
+    RunningListener listener(settings);
+    ASSERT_TRUE(post("modem", dns));
+    const auto outcome = listener.next();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->applied);
+    EXPECT_TRUE(outcome->preferencesWritten);
+    EXPECT_NE(outcome->reason.find("link busy"), std::string::npos) << outcome->reason;
+    EXPECT_TRUE(noFragments());
+  }
+  {
+    SCOPED_TRACE("resolved does not run: the fragment serves");
+    RunningListener listener(settings);
+    ASSERT_TRUE(post("modem", dns));
+    const auto outcome = listener.next();
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->applied) << outcome->reason;
+    EXPECT_EQ(outcome->resolver, resolv_ + "/lo.conf");
+    EXPECT_TRUE(std::filesystem::exists(resolv_ + "/lo.conf"));
+  }
 }
 
 TEST_F(DnsdTest, AnEmptyServerListRemovesTheFragment) {
