@@ -5,6 +5,8 @@
 #ifndef KOVRA_ENGINE_H
 #define KOVRA_ENGINE_H
 
+#include "kovra/export.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -104,52 +106,52 @@ enum {
 /* Marks written by the tokenisers; none of them occurs in AT text. */
 enum { AT_MARK_BLANK = 0xFE, AT_MARK_TAB = 0xFC, AT_MARK_EMPTY = 0xFD };
 
-extern const AtCmdEntry AtCmdTable[AT_CMD_TABLE_SIZE];
+KOVRA_API extern const AtCmdEntry AtCmdTable[AT_CMD_TABLE_SIZE];
 
 /* Table lookups and start-up. */
-int Find_Cmd_By_ID(uint32_t* index, uint16_t id);
-int Find_Cmd_By_Name(uint32_t* index, const char* name);
-int initCommonModule(void);
+KOVRA_API int Find_Cmd_By_ID(uint32_t* index, uint16_t id);
+KOVRA_API int Find_Cmd_By_Name(uint32_t* index, const char* name);
+KOVRA_API int initCommonModule(void);
 
 /* Command-line generation and the send-side helpers. */
-int Bk_Generate_At_Cmd_Line(char* line, const AtRequest* request);
-int BK_AT_GetCurrentStatus(int processStatus, int cmdId);
-int BK_AT_SetSecondSend_Content(char* out, const AtRequest* request);
-int BK_SPECIAL_SYN_CMD_FILTER(const AtRequest* request);
-double BK_AT_GetOverTimer_Interval(int cmdId);
-void PreProc_At_Add_Queue(uint32_t list[AT_START_QUEUE_SIZE], uint32_t* count);
+KOVRA_API int Bk_Generate_At_Cmd_Line(char* line, const AtRequest* request);
+KOVRA_API int BK_AT_GetCurrentStatus(int processStatus, int cmdId);
+KOVRA_API int BK_AT_SetSecondSend_Content(char* out, const AtRequest* request);
+KOVRA_API int BK_SPECIAL_SYN_CMD_FILTER(const AtRequest* request);
+KOVRA_API double BK_AT_GetOverTimer_Interval(int cmdId);
+KOVRA_API void PreProc_At_Add_Queue(uint32_t list[AT_START_QUEUE_SIZE], uint32_t* count);
 
 /* Receive framing. */
-int Bk_PreProcess_SIO_Rdata(char* buffer, uint32_t* endFlag, const char* chunk);
-char* Find_At_Res_End_Flg(const char* text);
+KOVRA_API int Bk_PreProcess_SIO_Rdata(char* buffer, uint32_t* endFlag, const char* chunk);
+KOVRA_API char* Find_At_Res_End_Flg(const char* text);
 
 /* Response dispatch. */
-int Bk_Parse_At_Res_Message(AtResult* result, uint32_t* matched, const char* text,
-                            const AtRequest* request);
-int Bk_PreParse_At_Res_Message(ParsedResponse* response, const char* text);
-int process_res_with_param(ParsedResponse* response, const char* line, const char* separator);
-int process_res_with_no_params(ParsedResponse* response, const char* line, const char* rest);
-char* Find_Sub_Str(const char* text, const char* needle);
+KOVRA_API int Bk_Parse_At_Res_Message(AtResult* result, uint32_t* matched, const char* text,
+                                      const AtRequest* request);
+KOVRA_API int Bk_PreParse_At_Res_Message(ParsedResponse* response, const char* text);
+KOVRA_API int process_res_with_param(ParsedResponse* response, const char* line, const char* separator);
+KOVRA_API int process_res_with_no_params(ParsedResponse* response, const char* line, const char* rest);
+KOVRA_API char* Find_Sub_Str(const char* text, const char* needle);
 
 /* Parameter-line helpers; all of them work in place and report nothing. */
-void PreProc_At_Res_ParaLine(char* text);
-void PreProc_AT_Res_ParaLineWLAN(char* text);
-void PreProc_At_Res_ParaLineEx(char* text);
-void PreProc_At_Res_ParaList(AtEntryList* list, const char* text);
-void Restore_At_String_Para(char* field);
-void FilterInvalidIceraCharacters(char* text);
+KOVRA_API void PreProc_At_Res_ParaLine(char* text);
+KOVRA_API void PreProc_AT_Res_ParaLineWLAN(char* text);
+KOVRA_API void PreProc_At_Res_ParaLineEx(char* text);
+KOVRA_API void PreProc_At_Res_ParaList(AtEntryList* list, const char* text);
+KOVRA_API void Restore_At_String_Para(char* field);
+KOVRA_API void FilterInvalidIceraCharacters(char* text);
 /* Splits text at separator into trimmed, non-empty pieces. Each slot points
  * to a variable holding the address of a destination area of areaSize bytes;
  * at most slotCount pieces are copied, each cut to areaSize - 1 characters.
  * Returns the number of pieces copied. */
-int parseSupportedListToStrings(const char* text, size_t textLength, const char* separator,
-                                size_t separatorLength, char** const slots[], size_t slotCount,
-                                size_t areaSize);
+KOVRA_API int parseSupportedListToStrings(const char* text, size_t textLength, const char* separator,
+                                          size_t separatorLength, char** const slots[], size_t slotCount,
+                                          size_t areaSize);
 
 /* Diagnostic channel framing. */
-void Hex2char(const uint8_t* in, char* out, int count);
-char* Find_Diag_Res_End_Flg(const char* text);
-int Bk_PreProess_SIO_Rdata_Diag(char* buffer, const uint8_t* chunk, uint32_t length);
+KOVRA_API void Hex2char(const uint8_t* in, char* out, int count);
+KOVRA_API char* Find_Diag_Res_End_Flg(const char* text);
+KOVRA_API int Bk_PreProess_SIO_Rdata_Diag(char* buffer, const uint8_t* chunk, uint32_t length);
 
 #ifdef __cplusplus
 }

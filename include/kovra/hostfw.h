@@ -3,6 +3,8 @@
 #ifndef KOVRA_HOSTFW_H
 #define KOVRA_HOSTFW_H
 
+#include "kovra/export.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,7 @@ using Value = nlohmann::json;  // the library's dictionary and value type
 
 // Settings are one JSON object of modules. A module is an object of keys, or,
 // for the whole-module reads, an array of strings, a boolean or an integer.
-class ConfigManager {
+class KOVRA_API ConfigManager {
  public:
   static ConfigManager* sharedConfigManager();
 
@@ -51,11 +53,11 @@ class ConfigManager {
 // The truth value of a setting, read as the shared framework reads it: JSON
 // true, a nonzero number, or a string beginning with Y, y, T, t or a digit
 // 1 to 9. Anything else, a missing value included, is false.
-bool boolValue(const Value& value);
+KOVRA_API bool boolValue(const Value& value);
 // True when the value is the string text.
-bool isEqualToString(const Value& value, const char* text);
+KOVRA_API bool isEqualToString(const Value& value, const char* text);
 
-class Platform {
+class KOVRA_API Platform {
  public:
   static Platform* sharedPlatform();
   // Module "Platform", key "Code"; 0 when absent. 1 selects the Icera paths.
@@ -64,17 +66,17 @@ class Platform {
 
 // The system log (syslog(3) unless a host installs its own sink).
 using SystemLogSink = std::function<void(const std::string& message)>;
-void setSystemLogSink(SystemLogSink sink);  // an empty sink restores syslog
-void systemLog(const std::string& message);
+KOVRA_API void setSystemLogSink(SystemLogSink sink);  // an empty sink restores syslog
+KOVRA_API void systemLog(const std::string& message);
 // printf-style; the text is formatted whole, whatever its length.
-void systemLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+KOVRA_API void systemLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+KOVRA_API std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kovra
 
 // One log line per call, with its level, to the file named by module "Log",
 // key "Path" ("-" for standard error); nothing without that setting.
 // Levels: 0 command lines sent, 1 data read, 2 diagnostic commands sent.
-extern "C" void DCLog(int level, const char* text);
+extern "C" KOVRA_API void DCLog(int level, const char* text);
 
 #endif

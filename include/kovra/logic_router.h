@@ -4,6 +4,8 @@
 #ifndef KOVRA_LOGIC_ROUTER_H
 #define KOVRA_LOGIC_ROUTER_H
 
+#include "kovra/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,21 +13,21 @@ extern "C" {
 // The same for hosts written in C: a function and the context it is given.
 typedef void (*KovraReceiveFn)(void* context, const char* text);
 // Registers it as the shared SerialManager's LogicRouter (null unregisters).
-void KovraRegisterReceiveCallback(KovraReceiveFn receive, void* context);
+KOVRA_API void KovraRegisterReceiveCallback(KovraReceiveFn receive, void* context);
 
 #ifdef __cplusplus
 }
 
 namespace kovra {
 
-class LogicRouter {
+class KOVRA_API LogicRouter {
  public:
   virtual ~LogicRouter() = default;
   virtual void Receive(const char* text) = 0;
 };
 
 // A LogicRouter that calls a C function.
-class CallbackLogicRouter : public LogicRouter {
+class KOVRA_API CallbackLogicRouter : public LogicRouter {
  public:
   CallbackLogicRouter(KovraReceiveFn receive, void* context) : receive_(receive), context_(context) {}
   void Receive(const char* text) override {

@@ -6,6 +6,8 @@
 #ifndef KOVRA_PORT_MANAGER_H
 #define KOVRA_PORT_MANAGER_H
 
+#include "kovra/export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +18,7 @@ namespace kovra {
 
 using Handle = uint32_t;  // a registry handle, as the registry hands them out
 
-class PortManager {
+class KOVRA_API PortManager {
  public:
   // The one the host uses: made on first use, never destroyed.
   static PortManager* sharedPortManager();

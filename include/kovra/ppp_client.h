@@ -5,6 +5,8 @@
 #ifndef KOVRA_PPP_CLIENT_H
 #define KOVRA_PPP_CLIENT_H
 
+#include "kovra/export.h"
+
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
@@ -87,22 +89,22 @@ _Static_assert(sizeof(struct ppp_msg_hdr) == 20, "ppp_msg_hdr is 20 bytes");
 _Static_assert(sizeof(struct ppp_status) == 36, "ppp_status is 36 bytes");
 #endif
 
-int PPPInit(uint32_t* ref);
-int PPPDispose(uint32_t ref);
-int PPPConnect(uint32_t ref, const char* serviceID);
-int PPPDisconnect(uint32_t ref, const char* serviceID);
-int PPPGetOption(uint32_t ref, const char* serviceID, uint32_t option, void** value, uint32_t* length);
-int PPPSetOption(uint32_t ref, const char* serviceID, uint32_t option, const void* value, uint32_t length);
-int PPPStatus(uint32_t ref, const char* serviceID, struct ppp_status** status);
-int PPPEnableEvents(uint32_t ref, const char* serviceID, uint8_t enable);
+KOVRA_API int PPPInit(uint32_t* ref);
+KOVRA_API int PPPDispose(uint32_t ref);
+KOVRA_API int PPPConnect(uint32_t ref, const char* serviceID);
+KOVRA_API int PPPDisconnect(uint32_t ref, const char* serviceID);
+KOVRA_API int PPPGetOption(uint32_t ref, const char* serviceID, uint32_t option, void** value, uint32_t* length);
+KOVRA_API int PPPSetOption(uint32_t ref, const char* serviceID, uint32_t option, const void* value, uint32_t length);
+KOVRA_API int PPPStatus(uint32_t ref, const char* serviceID, struct ppp_status** status);
+KOVRA_API int PPPEnableEvents(uint32_t ref, const char* serviceID, uint8_t enable);
 
 /* One request and its reply; the request functions above are made of it. */
-int PPPExec(uint32_t ref, const char* serviceID, uint32_t cmd, const void* data, uint32_t dataLen, void** reply,
-            uint32_t* replyLen);
+KOVRA_API int PPPExec(uint32_t ref, const char* serviceID, uint32_t cmd, const void* data, uint32_t dataLen,
+                      void** reply, uint32_t* replyLen);
 /* Exactly n bytes, retried on EINTR: n, -1 on error, or fewer at the end of
  * the stream (readn). */
-ssize_t readn(int fd, void* buffer, size_t n);
-ssize_t writen(int fd, const void* buffer, size_t n);
+KOVRA_API ssize_t readn(int fd, void* buffer, size_t n);
+KOVRA_API ssize_t writen(int fd, const void* buffer, size_t n);
 
 #ifdef __cplusplus
 }

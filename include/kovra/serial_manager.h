@@ -6,6 +6,8 @@
 #ifndef KOVRA_SERIAL_MANAGER_H
 #define KOVRA_SERIAL_MANAGER_H
 
+#include "kovra/export.h"
+
 #include <termios.h>
 
 #include <atomic>
@@ -29,19 +31,19 @@ class NotificationPort;   // the registry's; made and destroyed by it
 
 // Registry callbacks, called on the run loop of the thread that registered.
 // refCon is the SerialManager.
-void updateSerial(void* refCon, Handle iterator);
+KOVRA_API void updateSerial(void* refCon, Handle iterator);
 // refCon is the node record of the watched AT port.
-void updateNodeNotify(void* refCon, Handle service, uint32_t messageType, void* argument);
+KOVRA_API void updateNodeNotify(void* refCon, Handle service, uint32_t messageType, void* argument);
 
 class ReceivePipeline;  // the receive side both transports share
 class SCDialManager;    // the dialing of the modem's network service
 class ReaderThreads;    // the count of the detached readers
 
 // The handshake command and the answer a modem gives to it.
-extern "C" const char* const kMessageTestCommand;  // "AT\r"
-extern "C" const char* const kMessageOKResponse;   // "AT\r\r\nOK\r\n"
+extern "C" KOVRA_API const char* const kMessageTestCommand;  // "AT\r"
+extern "C" KOVRA_API const char* const kMessageOKResponse;   // "AT\r\r\nOK\r\n"
 
-class SerialManager {
+class KOVRA_API SerialManager {
  public:
   // One watched AT port. It holds its own reference to the service, and the
   // notification of the watch; both are released when the record goes.

@@ -8,6 +8,8 @@
 #ifndef KOVRA_SERIAL_PORT_H
 #define KOVRA_SERIAL_PORT_H
 
+#include "kovra/export.h"
+
 #include <termios.h>
 
 #include <atomic>
@@ -28,7 +30,7 @@ namespace kovra {
 class ReceivePipeline;
 class ReaderThreads;
 
-class SerialPort {
+class KOVRA_API SerialPort {
  public:
   // Made on first use and never destroyed.
   static SerialPort* sharedSerialPort();

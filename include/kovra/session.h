@@ -9,6 +9,8 @@
 #ifndef KOVRA_SESSION_H
 #define KOVRA_SESSION_H
 
+#include "kovra/export.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +31,7 @@ namespace kovra {
 class SerialManager;
 
 // Where the session writes its lines: the transport's SendAtCmd.
-class AtSender {
+class KOVRA_API AtSender {
  public:
   virtual ~AtSender() = default;
   // 0 when the line went out, -1 when it could not be written.
@@ -37,7 +39,7 @@ class AtSender {
 };
 
 // The default sender: a SerialManager's AT port.
-class SerialManagerSender : public AtSender {
+class KOVRA_API SerialManagerSender : public AtSender {
  public:
   explicit SerialManagerSender(SerialManager& manager) : manager_(manager) {}
   int SendAtCmd(const char* line) override;
@@ -46,7 +48,7 @@ class SerialManagerSender : public AtSender {
   SerialManager& manager_;
 };
 
-class Session : public LogicRouter {
+class KOVRA_API Session : public LogicRouter {
  public:
   enum class Status {
     kOk,         // OK, or CONNECT for a dial

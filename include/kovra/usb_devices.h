@@ -5,6 +5,8 @@
 #ifndef KOVRA_USB_DEVICES_H
 #define KOVRA_USB_DEVICES_H
 
+#include "kovra/export.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -14,28 +16,28 @@ extern "C" {
 
 // Vendor then product, the maker's 46 modems first, then the second brand's 10.
 #define KOVRA_SUPPORTED_DEVICE_COUNT 56
-extern const uint32_t sMatchingNumbers[KOVRA_SUPPORTED_DEVICE_COUNT][2];
+KOVRA_API extern const uint32_t sMatchingNumbers[KOVRA_SUPPORTED_DEVICE_COUNT][2];
 
 // Patterns of port paths, each list ending with a null entry. A path belongs
 // to a list when it contains one of the list's patterns.
-extern const char* const Macro_Port_Name_Diags[];
-extern const char* const Macro_Port_Name_ATs[];
-extern const char* const Macro_Port_Name_Modems[];
-extern const char* const Macro_Port_Name_AppleUSBModem[];
-extern const char* const Modem_Names[];
-extern const char* const Macro_Port_Name_VoUSBs[];
+KOVRA_API extern const char* const Macro_Port_Name_Diags[];
+KOVRA_API extern const char* const Macro_Port_Name_ATs[];
+KOVRA_API extern const char* const Macro_Port_Name_Modems[];
+KOVRA_API extern const char* const Macro_Port_Name_AppleUSBModem[];
+KOVRA_API extern const char* const Modem_Names[];
+KOVRA_API extern const char* const Macro_Port_Name_VoUSBs[];
 // The six lists above in that order, then a null entry.
-extern const char* const* const Map_Sort_List[];
+KOVRA_API extern const char* const* const Map_Sort_List[];
 
 // Where in the text the first pattern of list `listIndex` of Map_Sort_List
 // (in list order) occurs; null when none does, for a null text and for an
 // index that names no list.
-const char* my_strstr(const char* text, int listIndex);
+KOVRA_API const char* my_strstr(const char* text, int listIndex);
 
 // Writes the pairs of settings module "Init_AddNewVidPid_ForIcera" after the
 // built-in ones; the table must have room for the built-in pairs plus one
 // per entry of that module. 1 when every entry was good, else 0.
-int insertVidAndPidFromConfigFileToPidTable(uint32_t (*table)[2]);
+KOVRA_API int insertVidAndPidFromConfigFileToPidTable(uint32_t (*table)[2]);
 
 #ifdef __cplusplus
 }
@@ -49,13 +51,13 @@ int insertVidAndPidFromConfigFileToPidTable(uint32_t (*table)[2]);
 namespace kovra {
 
 // The maker's USB vendor number: that of the table's first row.
-uint32_t makerVendorId();
+KOVRA_API uint32_t makerVendorId();
 
 // The device table every lookup walks: the built-in pairs, followed by the
 // pairs configured in "Init_AddNewVidPid_ForIcera" when all of those are good.
 // Built from the settings as they are when it is made; holds its own copy
 // only when there are configured pairs, freed with it.
-class DeviceTable {
+class KOVRA_API DeviceTable {
  public:
   DeviceTable();
   DeviceTable(const DeviceTable&) = delete;
@@ -72,7 +74,7 @@ class DeviceTable {
 // The host's control module: told of each supported USB device as it is
 // found and as it goes, with its USB location ID (a number). Both operations
 // are always called.
-class ControlModule {
+class KOVRA_API ControlModule {
  public:
   virtual ~ControlModule() = default;
   virtual void DeviceAdd(const Value& locationID) = 0;
@@ -83,23 +85,23 @@ class ControlModule {
 // thread's run loop, and reports the devices already present before it
 // returns. -1 when the registry gives no master port, 0 when the watch could
 // not be set up for every pair (the pairs before stay watched), 1 when set up.
-int registerForUSBNotifications(ControlModule* module);
+KOVRA_API int registerForUSBNotifications(ControlModule* module);
 
 // The registry's callbacks. DeviceAdded takes the notification port to watch
 // the new devices on as its reference value; DeviceNotification takes the
 // device's record.
-void DeviceAdded(void* port, uint32_t iterator);
-void DeviceNotification(void* record, uint32_t service, uint32_t messageType, void* argument);
+KOVRA_API void DeviceAdded(void* port, uint32_t iterator);
+KOVRA_API void DeviceNotification(void* record, uint32_t service, uint32_t messageType, void* argument);
 
 // Set by registerForUSBNotifications: the control module told of every
 // device (not owned; a later registration replaces it), and the notification
 // port, its run loop and its first-match iterator of the last pair set up.
 class NotificationPort;
 class RunLoop;
-extern std::atomic<ControlModule*> gControlModule;
-extern std::atomic<NotificationPort*> gNotifyPort;
-extern std::atomic<RunLoop*> gRunLoop;
-extern std::atomic<uint32_t> gAddedIter;
+KOVRA_API extern std::atomic<ControlModule*> gControlModule;
+KOVRA_API extern std::atomic<NotificationPort*> gNotifyPort;
+KOVRA_API extern std::atomic<RunLoop*> gRunLoop;
+KOVRA_API extern std::atomic<uint32_t> gAddedIter;
 
 }  // namespace kovra
 #endif

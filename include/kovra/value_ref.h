@@ -3,6 +3,8 @@
 #ifndef KOVRA_VALUE_REF_H
 #define KOVRA_VALUE_REF_H
 
+#include "kovra/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -10,9 +12,9 @@ extern "C" {
 typedef struct KovraValue KovraValue;
 
 // One more reference; returns its argument. Null is left alone.
-KovraValue* CFQRetain(KovraValue* value);
+KOVRA_API KovraValue* CFQRetain(KovraValue* value);
 // One reference less; the last one frees the box. Null is left alone.
-void CFQRelease(KovraValue* value);
+KOVRA_API void CFQRelease(KovraValue* value);
 
 #ifdef __cplusplus
 }
@@ -22,11 +24,11 @@ void CFQRelease(KovraValue* value);
 namespace kovra {
 
 // A new box holding one reference, the caller's.
-KovraValue* makeValueRef(Value value);
+KOVRA_API KovraValue* makeValueRef(Value value);
 // The boxed value; null for a null box.
-const Value& valueOf(const KovraValue* box);
+KOVRA_API const Value& valueOf(const KovraValue* box);
 // References held now; 0 for a null box.
-long referenceCount(const KovraValue* box);
+KOVRA_API long referenceCount(const KovraValue* box);
 
 }  // namespace kovra
 #endif

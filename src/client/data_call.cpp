@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "client/impl.h"
+#include "client/install_paths.h"
 #include "client/requests.h"
 #include "dial/controller_socket.h"
 #include "dial/dial_sequence.h"
@@ -304,8 +305,8 @@ ModemClient::Impl::SimController::SimController(const std::string& runDir, const
 
   pppconfd::ServerConfig config;
   config.socketPath = socket;
-  config.controller.pppdPath = KOVRA_SIM_PPPD;
-  config.controller.chatDir = KOVRA_CHAT_DIR;
+  config.controller.pppdPath = client::simPppdPath();
+  config.controller.chatDir = client::chatScriptDir();
   // The simulated link has no interface; the machine's own are not its.
   config.controller.sysClassNet = runDir + "/net";
   // With the library's trace lines: kovractl shows them with --trace.
