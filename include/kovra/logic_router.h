@@ -22,7 +22,7 @@ namespace kovra {
 
 class KOVRA_API LogicRouter {
  public:
-  virtual ~LogicRouter() = default;
+  virtual ~LogicRouter();
   virtual void Receive(const char* text) = 0;
 };
 
@@ -30,9 +30,7 @@ class KOVRA_API LogicRouter {
 class KOVRA_API CallbackLogicRouter : public LogicRouter {
  public:
   CallbackLogicRouter(KovraReceiveFn receive, void* context) : receive_(receive), context_(context) {}
-  void Receive(const char* text) override {
-    if (receive_ != nullptr) receive_(context_, text);
-  }
+  void Receive(const char* text) override;
 
  private:
   KovraReceiveFn receive_;

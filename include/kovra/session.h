@@ -33,7 +33,7 @@ class SerialManager;
 // Where the session writes its lines: the transport's SendAtCmd.
 class KOVRA_API AtSender {
  public:
-  virtual ~AtSender() = default;
+  virtual ~AtSender();
   // 0 when the line went out, -1 when it could not be written.
   virtual int SendAtCmd(const char* line) = 0;
 };

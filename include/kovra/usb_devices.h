@@ -76,7 +76,7 @@ class KOVRA_API DeviceTable {
 // are always called.
 class KOVRA_API ControlModule {
  public:
-  virtual ~ControlModule() = default;
+  virtual ~ControlModule();
   virtual void DeviceAdd(const Value& locationID) = 0;
   virtual void DeviceRemove(const Value& locationID) = 0;
 };

@@ -100,6 +100,8 @@ void DeviceNotification(void* refCon, uint32_t /*service*/, uint32_t messageType
   tell(&ControlModule::DeviceRemove, locationId);
 }
 
+ControlModule::~ControlModule() = default;
+
 int registerForUSBNotifications(ControlModule* module) {
   gControlModule = module;
   Registry& reg = registry();

@@ -61,6 +61,8 @@ void clearRecord(AtResult& record) { std::memset(&record, 0, sizeof record); }
 
 }  // namespace
 
+AtSender::~AtSender() = default;
+
 int SerialManagerSender::SendAtCmd(const char* line) { return manager_.SendAtCmd(line); }
 
 Session::Session(AtSender& sender, double timeScale)
