@@ -84,7 +84,10 @@ void takeSignalsOn(sigset_t set) {
     if (::sigwait(&set, &signal) != 0) continue;
     const bool again = gStop.exchange(true);
     const char wake = 1;
-    if (gWakeWrite.load() >= 0) (void)::write(gWakeWrite.load(), &wake, 1);
+    if (gWakeWrite.load() >= 0) {
+      // A full pipe already holds a wake-up: nothing to do when this fails.
+      [[maybe_unused]] const ssize_t written = ::write(gWakeWrite.load(), &wake, 1);
+    }
     if (gWatching.load() && !again) continue;  // watch sees the flag within one turn
     restoreEcho();
     // The shell's prompt goes on a line of its own, not after a spinner or a prompt.
