@@ -51,12 +51,6 @@ int32_t leadingInteger(const std::string& text) {
   return clamped(negative ? -n : n);
 }
 
-const Value* member(const Value& settings, const char* key) {
-  if (!settings.is_object()) return nullptr;
-  const auto it = settings.find(key);
-  return it == settings.end() ? nullptr : &*it;
-}
-
 std::string_view textSetting(const Value& settings, const char* key) {
   const Value* value = member(settings, key);
   if (value == nullptr || !value->is_string()) return {};
@@ -82,6 +76,12 @@ int reopen(int& reference) {
 }
 
 }  // namespace
+
+const Value* member(const Value& dictionary, const char* key) {
+  if (!dictionary.is_object()) return nullptr;
+  const auto it = dictionary.find(key);
+  return it == dictionary.end() ? nullptr : &*it;
+}
 
 int32_t integerValue(const Value& value) {
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;

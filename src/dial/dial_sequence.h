@@ -31,6 +31,9 @@ constexpr const char* kPdpTypeKey = "pdpType";
 // not be opened).
 constexpr int kNoReference = -1;
 
+// The dictionary's entry for the key; null when the dictionary is not an
+// object or has no such key.
+const Value* member(const Value& dictionary, const char* key);
 // An integer setting as the shared framework reads integers: a number's
 // value (a fraction cut toward zero), true 1 and false 0, a text's leading
 // decimal integer after any blanks ("1400", " -3x"), anything else 0; values

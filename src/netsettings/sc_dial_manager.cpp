@@ -30,10 +30,10 @@ constexpr int kAlertsOff = 0;
 constexpr bool kNoLinger = false;
 constexpr bool kForced = true;
 
+// A setting set to null counts as absent here.
 const Value* member(const Value& dictionary, const char* key) {
-  if (!dictionary.is_object()) return nullptr;
-  const auto it = dictionary.find(key);
-  return it == dictionary.end() || it->is_null() ? nullptr : &*it;
+  const Value* value = dial::member(dictionary, key);
+  return value != nullptr && value->is_null() ? nullptr : value;
 }
 
 // A number read as the platform reads one: numbers and truth values by

@@ -48,15 +48,9 @@ int statusOfPhase(uint32_t phase) {
   return kPPPStatusDisconnected;  // a phase we do not know has no link to show
 }
 
-const Value* member(const Value& dictionary, const char* key) {
-  if (!dictionary.is_object()) return nullptr;
-  const auto it = dictionary.find(key);
-  return it == dictionary.end() ? nullptr : &*it;
-}
-
 const std::string* textMember(const Value* dictionary, const char* key) {
   if (dictionary == nullptr) return nullptr;
-  const Value* value = member(*dictionary, key);
+  const Value* value = dial::member(*dictionary, key);
   return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
@@ -98,7 +92,7 @@ struct StartOptions {
   // The name of the first option too long for its area, or null.
   const char* fill(const Value& userOptions, std::string_view deviceName) {
     if (!device.fill(deviceName)) return "the device name";
-    const Value* ppp = member(userOptions, kSCEntNetPPP);
+    const Value* ppp = dial::member(userOptions, kSCEntNetPPP);
     const struct {
       dial::TextArea& area;
       bool& present;
@@ -120,16 +114,17 @@ struct StartOptions {
       if (*protocol == kSCValNetPPPAuthProtocolCHAP) authProtocol = kAuthCHAP;
       if (*protocol == kSCValNetPPPAuthProtocolPAP) authProtocol = kAuthPAP;
     }
-    if (const Value* value = ppp != nullptr ? member(*ppp, kSCPropNetPPPLCPMTU) : nullptr) {
+    if (const Value* value = ppp != nullptr ? dial::member(*ppp, kSCPropNetPPPLCPMTU) : nullptr) {
       const int32_t n = dial::integerValue(*value);
       mtu = n > 0 ? static_cast<uint32_t>(n) : 0;
     }
-    if (const Value* value = ppp != nullptr ? member(*ppp, kPPPAlertEnableKey) : nullptr) {
+    if (const Value* value = ppp != nullptr ? dial::member(*ppp, kPPPAlertEnableKey) : nullptr) {
       alerts = dial::integerValue(*value) == 0 ? kAlertsNone : kAlertsAll;
     }
     // The controller always takes the peer's DNS servers: the use-peer-DNS
     // entry has nothing to set.
-    if (const std::string* path = textMember(member(userOptions, kSCEntNetModem), kSCPropNetModemConnectionScript)) {
+    const Value* modem = dial::member(userOptions, kSCEntNetModem);
+    if (const std::string* path = textMember(modem, kSCPropNetModemConnectionScript)) {
       if (!script.fill(lastPathComponent(*path))) return kSCPropNetModemConnectionScript;
       hasScript = true;
     }

@@ -417,6 +417,22 @@ void expectPasswordOnlyThroughItsPipe(ModemClient& c) {
   EXPECT_EQ(invocation.find(kPassword), std::string::npos);
 }
 
+// With a call up: dialing again is refused, the hang-up leaves the call
+// idle, and a second hang-up is refused. The call as it is then shown.
+DataCall hangUpOnce(ModemClient& c, const DataCallSettings& settings) {
+  std::string why;
+  EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
+  EXPECT_NE(why.find("up already"), std::string::npos) << why;
+
+  c.disconnectData();
+  const auto down = c.dataCall();
+  EXPECT_TRUE(down.has_value());
+  EXPECT_EQ(down.value_or(DataCall{}).phase, "idle");
+  EXPECT_EQ(failureOf([&] { c.disconnectData(); }, &why), FailureKind::kModem);
+  EXPECT_EQ(why, "no data call is up");
+  return down.value_or(DataCall{});
+}
+
 // The APN on the AT port, the dial through the simulator's own controller
 // and the stand-in pppd, whose chat dials the modem port, and the hang-up.
 TEST_F(ModemClientTest, DataCallSetsTheApnComesUpAndHangsUp) {
@@ -442,17 +458,7 @@ TEST_F(ModemClientTest, DataCallSetsTheApnComesUpAndHangsUp) {
   EXPECT_EQ(shown->phase, "running");
   EXPECT_EQ(shown->localAddress, "10.64.64.64");
   EXPECT_EQ(shown->connectTime, up.connectTime);
-  std::string why;
-  EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
-  EXPECT_NE(why.find("up already"), std::string::npos) << why;
-
-  c.disconnectData();
-  const auto down = c.dataCall();
-  ASSERT_TRUE(down.has_value());
-  EXPECT_EQ(down->phase, "idle");
-  EXPECT_EQ(down->lastCause, "hang-up");
-  EXPECT_EQ(failureOf([&] { c.disconnectData(); }, &why), FailureKind::kModem);
-  EXPECT_EQ(why, "no data call is up");
+  EXPECT_EQ(hangUpOnce(c, settings).lastCause, "hang-up");
 }
 
 // The same call dialed as the network service the simulator's preferences
@@ -477,19 +483,11 @@ TEST_F(ModemClientTest, DataCallAsTheModemPortsNetworkService) {
   EXPECT_EQ(shown->way, "service");
   EXPECT_EQ(shown->phase, "running");
   EXPECT_EQ(shown->localAddress, "10.64.64.64");
-  std::string why;
-  EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
-  EXPECT_NE(why.find("up already"), std::string::npos) << why;
-
-  c.disconnectData();
-  const auto down = c.dataCall();
-  ASSERT_TRUE(down.has_value());
-  EXPECT_EQ(down->phase, "idle");
-  EXPECT_EQ(failureOf([&] { c.disconnectData(); }, &why), FailureKind::kModem);
-  EXPECT_EQ(why, "no data call is up");
+  hangUpOnce(c, settings);
 
   // The client puts the system's preferences back when it goes.
   kovra::usePreferences(std::make_shared<kovra::MemoryPreferences>());
+  std::string why;
   EXPECT_EQ(failureOf([&] { c.connectData(settings); }, &why), FailureKind::kModem);
   EXPECT_EQ(why, "the modem port has no network service in the preferences");
   EXPECT_EQ(c.dataCall()->phase, "idle");

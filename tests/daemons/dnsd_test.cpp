@@ -88,7 +88,6 @@ class DnsdTest : public ::testing::Test {
     std::filesystem::create_directory(services_);
     std::ofstream(prefs_) << kPreferences;
     ::chmod(prefs_.c_str(), 0640);
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = address;
     savedSettings_ = ConfigManager::sharedConfigManager()->settings();
     Value settings = savedSettings_.is_object() ? savedSettings_ : Value::object();
     settings[KOVRA_DBUS_SETTINGS_MODULE][KOVRA_DBUS_SETTINGS_BUS_KEY] = KOVRA_DBUS_SESSION_BUS;
@@ -102,11 +101,6 @@ class DnsdTest : public ::testing::Test {
     center_.reset();
     bus_.reset();
     ConfigManager::sharedConfigManager()->setSettings(savedSettings_);
-    if (savedAddress_.empty()) {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    } else {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_.c_str(), 1);
-    }
     std::filesystem::remove_all(dir_);
   }
 
@@ -144,7 +138,7 @@ class DnsdTest : public ::testing::Test {
     return !std::filesystem::exists(resolv_) || std::filesystem::is_empty(resolv_);
   }
 
-  std::string dir_, prefs_, services_, resolv_, savedAddress_;
+  std::string dir_, prefs_, services_, resolv_;
   Value savedSettings_;
   std::unique_ptr<PrivateBus> bus_;
   std::shared_ptr<NotificationCenter> center_;

@@ -1,6 +1,7 @@
 // A dbus-daemon of the test's own, open to every user (a sender running as
-// another user must reach it), made the session bus of the process. It can
-// be stopped and started again, as a bus that restarts.
+// another user must reach it), made the session bus of the process until it
+// goes (the address the process had is put back). It can be stopped and
+// started again, as a bus that restarts.
 #ifndef KOVRA_TESTS_DBUS_PRIVATE_BUS_H
 #define KOVRA_TESTS_DBUS_PRIVATE_BUS_H
 
@@ -13,14 +14,25 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace kovra::test {
 
 class PrivateBus {
  public:
-  explicit PrivateBus(const std::string& dir) : dir_(dir) { start(); }
-  ~PrivateBus() { stop(); }
+  explicit PrivateBus(const std::string& dir) : dir_(dir) {
+    if (const char* address = ::getenv(kAddressVariable)) savedAddress_ = address;
+    start();
+  }
+  ~PrivateBus() {
+    stop();
+    if (savedAddress_) {
+      ::setenv(kAddressVariable, savedAddress_->c_str(), 1);
+    } else {
+      ::unsetenv(kAddressVariable);
+    }
+  }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
 
@@ -49,7 +61,7 @@ class PrivateBus {
     ::close(out[0]);
     ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
     address_ = address;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    ::setenv(kAddressVariable, address_.c_str(), 1);
   }
   void stop() {
     if (pid_ <= 0) return;
@@ -61,7 +73,10 @@ class PrivateBus {
   const std::string& address() const { return address_; }
 
  private:
+  static constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+
   std::string dir_;
+  std::optional<std::string> savedAddress_;
   std::string address_;
   pid_t pid_ = -1;
   int generation_ = 0;

@@ -111,7 +111,6 @@ class NetworkServiceCallWithDns : public kovra::test::ModemAndController {
     std::ofstream(dir_ + "/net/ppp0/statistics/rx_bytes") << "4096\n";
     std::ofstream(dir_ + "/net/ppp0/statistics/tx_bytes") << "512\n";
 
-    if (const char* address = ::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = address;
     Value settings = kovra::ConfigManager::sharedConfigManager()->settings();
     settings["SystemConfiguration"]["PreferencesPath"] = prefsPath_;
     settings[KOVRA_DBUS_SETTINGS_MODULE][KOVRA_DBUS_SETTINGS_BUS_KEY] = KOVRA_DBUS_SESSION_BUS;
@@ -123,11 +122,6 @@ class NetworkServiceCallWithDns : public kovra::test::ModemAndController {
   void TearDown() override {
     kovra::useNotificationCenter(nullptr);
     bus_.reset();
-    if (savedAddress_.empty()) {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    } else {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_.c_str(), 1);
-    }
     ModemAndController::TearDown();
   }
 
@@ -149,7 +143,7 @@ class NetworkServiceCallWithDns : public kovra::test::ModemAndController {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string prefsPath_, savedAddress_;
+  std::string prefsPath_;
   std::unique_ptr<kovra::test::PrivateBus> bus_;
 };
 

@@ -88,7 +88,6 @@ class DBusNotificationCenterTest : public ::testing::Test {
     char pattern[] = "/tmp/kovra-nc-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = address;
     savedSettings_ = ConfigManager::sharedConfigManager()->settings();
     Value settings = savedSettings_.is_object() ? savedSettings_ : Value::object();
     settings[KOVRA_DBUS_SETTINGS_MODULE][KOVRA_DBUS_SETTINGS_BUS_KEY] = KOVRA_DBUS_SESSION_BUS;
@@ -105,11 +104,6 @@ class DBusNotificationCenterTest : public ::testing::Test {
     bus_.reset();
     setSystemLogSink({});
     ConfigManager::sharedConfigManager()->setSettings(savedSettings_);
-    if (savedAddress_.empty()) {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    } else {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_.c_str(), 1);
-    }
     std::filesystem::remove_all(dir_);
   }
   std::vector<std::string> logs() {
@@ -120,7 +114,7 @@ class DBusNotificationCenterTest : public ::testing::Test {
     return Value{{KOVRA_DNS_SETTING_SERVICE_ID_KEY, serviceId}, {KOVRA_DNS_SETTING_DNS_KEY, std::move(dns)}};
   }
 
-  std::string dir_, savedAddress_;
+  std::string dir_;
   Value savedSettings_;
   std::unique_ptr<PrivateBus> bus_;
   std::shared_ptr<NotificationCenter> center_;
